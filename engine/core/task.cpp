@@ -1,0 +1,19 @@
+#include "engine/core/task.h"
+
+#include <string>
+
+#include "engine/core/console.h"
+
+namespace engine::detail {
+
+void report_lost_task_error(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        console::warn(std::string("[Task] a coroutine failed: ") + e.what());
+    } catch (...) {
+        console::warn("[Task] a coroutine failed");
+    }
+}
+
+}  // namespace engine::detail
