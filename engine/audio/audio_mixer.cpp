@@ -276,8 +276,7 @@ int AudioMixer::voice_count() const { return static_cast<int>(shared_->voices.si
 // ---- players ----
 
 void AudioMixer::register_emitter(AudioEmitter* e) {
-    if (std::find(emitters_.begin(), emitters_.end(), e) == emitters_.end())
-        emitters_.push_back(e);
+    if (std::find(emitters_.begin(), emitters_.end(), e) == emitters_.end()) emitters_.push_back(e);
 }
 
 void AudioMixer::unregister_emitter(AudioEmitter* e) { std::erase(emitters_, e); }

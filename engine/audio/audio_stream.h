@@ -9,7 +9,8 @@ namespace engine {
 class AudioStreamWav;
 
 /// Something a player can play: a sample stream, or a stream that picks among variants.
-/// Streams are shared (`std::shared_ptr`) and immutable once playing; players never copy them.
+/// Streams are shared (`std::shared_ptr`) between players; the samples never change once made,
+/// so the mixing thread reads them without a lock.
 class AudioStream {
   public:
     virtual ~AudioStream() = default;

@@ -65,7 +65,8 @@ std::vector<Recipe> recipes() {
          }},
         {"thud",
          [](R& r) {
-             S::Buffer body = S::sweep(0.16, [](double k) { return lerp(110, 45, k); }, 0.8, 2.0);
+             S::Buffer body = S::sweep(
+                 0.16, [](double k) { return lerp(110, 45, k); }, 0.8, 2.0);
              S::mix(body, S::noise_band(r, 0.06, constant(400), 0.8, 0.8), 0);
              return B{body};
          }},
@@ -77,7 +78,8 @@ std::vector<Recipe> recipes() {
                  double f0 = r.randf_range(300, 600);
                  double offset = r.randf_range(0.04, 0.35);
                  S::mix(wash,
-                        S::sweep(0.05, [f0](double k) { return f0 * (1 + 1.5 * k); }, 0.35, 1.0),
+                        S::sweep(
+                            0.05, [f0](double k) { return f0 * (1 + 1.5 * k); }, 0.35, 1.0),
                         static_cast<int>(offset * 22050));
              }
              return B{wash};
@@ -88,7 +90,8 @@ std::vector<Recipe> recipes() {
                  r, 0.32, [](double k) { return 900 + 500 * std::sin(30 * k); }, 1.2, 0.8);
              for (size_t i = 0; i < scrape.size(); ++i) {
                  double t = static_cast<double>(i) / S::RATE;
-                 scrape[i] = static_cast<float>(scrape[i] * (0.4 + 0.6 * std::abs(std::sin(55 * t))));
+                 scrape[i] =
+                     static_cast<float>(scrape[i] * (0.4 + 0.6 * std::abs(std::sin(55 * t))));
              }
              return B{scrape};
          }},
@@ -123,7 +126,8 @@ std::vector<Recipe> recipes() {
              S::Buffer out = S::silence(0.55);
              const int notes[] = {88, 91, 96};
              for (int i = 0; i < 3; ++i)
-                 S::mix(out, S::sweep(0.5 - 0.1 * i, constant(S::midi_hz(notes[i])), 0.3, 2.0, 0.15),
+                 S::mix(out,
+                        S::sweep(0.5 - 0.1 * i, constant(S::midi_hz(notes[i])), 0.3, 2.0, 0.15),
                         i * static_cast<int>(0.06 * 22050));
              return B{out};
          }},
@@ -220,8 +224,8 @@ void SoundBank::build(engine::Node& owner, Options options) {
     }
 }
 
-engine::Node* SoundBank::play_sfx(std::string_view name, std::optional<glm::vec3> at,
-                                  double pitch, double volume_db) {
+engine::Node* SoundBank::play_sfx(std::string_view name, std::optional<glm::vec3> at, double pitch,
+                                  double volume_db) {
     if (!built_) return nullptr;
     auto it = sfx_.find(name);
     if (it == sfx_.end()) return nullptr;

@@ -58,8 +58,7 @@ std::array<double, 4> Synth::_bp_coef(double f, double q) {
 }
 
 std::shared_ptr<engine::AudioStreamWav> Synth::to_wav(const Buffer& buffer, bool loop) {
-    return engine::AudioStreamWav::from_float(buffer, RATE, loop,
-                                              static_cast<float>(FULL_SCALE));
+    return engine::AudioStreamWav::from_float(buffer, RATE, loop, static_cast<float>(FULL_SCALE));
 }
 
 void Synth::mix(Buffer& dst, const Buffer& src, int at, double gain, bool wrap) {
@@ -118,8 +117,7 @@ Synth::Buffer Synth::bark(engine::os::Random& rng, double dur, double f0, double
     return out;
 }
 
-Synth::Buffer Synth::sweep(double dur, const Curve& freq, double gain, double curve,
-                           double harm) {
+Synth::Buffer Synth::sweep(double dur, const Curve& freq, double gain, double curve, double harm) {
     const int n = samples(dur);
     Buffer out(n);
     double phase = 0.0;
@@ -243,8 +241,8 @@ Synth::Melody Synth::melody(engine::os::Random& rng) {
             int note;
             if (e % 2 == 0) {
                 // A chord tone near the last note: one of the two nearest.
-                std::array<int, 5> options = {chord[1] + 12, chord[2] + 12, chord[3] + 12,
-                                              chord[1], chord[2]};
+                std::array<int, 5> options = {chord[1] + 12, chord[2] + 12, chord[3] + 12, chord[1],
+                                              chord[2]};
                 std::stable_sort(options.begin(), options.end(), [&](int x, int y) {
                     return std::abs(x - last) < std::abs(y - last);
                 });
@@ -313,8 +311,7 @@ Synth::Buffer Synth::music(double bpm, int bars) {
             mix(out, pluck_of(note.midi), t0 + note.eighth * eighth,
                 note.eighth % 2 == 0 ? 0.42 : 0.32, true);
 
-        for (int e = 0; e < 8; ++e)
-            mix(out, tick, t0 + e * eighth, e % 2 == 1 ? 0.18 : 0.08, true);
+        for (int e = 0; e < 8; ++e) mix(out, tick, t0 + e * eighth, e % 2 == 1 ? 0.18 : 0.08, true);
     }
 
     for (float& x : out) x = static_cast<float>(std::tanh(1.1 * x) * 0.85);
