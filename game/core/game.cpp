@@ -370,20 +370,29 @@ void Game::add_player(int player_index, int device) {
     }
 }
 
-// ---- sound (filled in with the sound work) ----
+// ---- sound ----
 
-void Game::_build_sounds() {
-    // The synthesised bank, the birds and the music render start here; nothing yet.
-}
+void Game::_build_sounds() { sound_.build(*this); }
 
 void Game::play_sfx(const std::string& sfx_name, std::optional<glm::vec3> at, float pitch,
                     float volume_db) {
-    // Plays from the synthesised bank once it exists; nothing yet.
+    sound_.play_sfx(sfx_name, at, pitch, volume_db);
 }
 
 void Game::set_music(bool on) {
-    // Switches the music loop and toasts it once the music exists; nothing yet.
+    sound_.set_music(on);
+    music_on = sound_.music_on();
+    say(tr(on ? "Music: on" : "Music: off"), engine::colors::LIGHT_SKY_BLUE);
 }
+
+void Game::process(double dt) { sound_.poll(dt); }
+
+void Game::unhandled_input(const engine::InputEvent& event) {
+    if (tree() && engine::InputMap::of(*tree()).is_action_pressed(event, "music"))
+        set_music(!music_on);
+}
+
+void Game::exit_tree() { sound_.shutdown(); }
 
 // ---- platform and command line ----
 

@@ -11,6 +11,7 @@
 #include "engine/core/color.h"
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
+#include "game/audio/sound_bank.h"
 #include "game/core/records.h"
 
 namespace grivvy {
@@ -71,7 +72,7 @@ class Game : public engine::Node {
     void emit_event(const std::string& event_name, const Json& data);
     /// bones = max(bones + n, 0), then bones_changed. Does not save.
     void add_bones(int n);
-    /// Toasts a translated text.
+    /// Toasts a text (callers translate it).
     void say(const std::string& text, engine::Color color = engine::colors::WHITE);
     /// Remembers a new smell (toast, sound, events, save); false when it was known.
     bool discover_smell(const std::string& item_id);
@@ -93,11 +94,12 @@ class Game : public engine::Node {
     void add_player(int player_index, int device);
 
     // ---- sound ----
-    // The sound bank, the music task and the birds arrive with the sound work; until then
-    // these are deliberate no-ops so callers can already use them.
+    /// Plays a named effect from the bank, placed at `at` or flat; nothing without a display.
     void play_sfx(const std::string& sfx_name, std::optional<glm::vec3> at = std::nullopt,
                   float pitch = 1.0f, float volume_db = 0.0f);
+    /// Switches the music loop on or off and toasts it.
     void set_music(bool on);
+    SoundBank& sound() { return sound_; }
 
     // ---- platform and command line ----
     /// Phones, tablets and every web build lower their detail.
@@ -109,12 +111,16 @@ class Game : public engine::Node {
 
   protected:
     void ready() override;
+    void process(double dt) override;
+    void unhandled_input(const engine::InputEvent& event) override;
+    void exit_tree() override;
 
   private:
     void _build_sounds();
     void apply_save(const Json& save);
 
     std::unique_ptr<Json> extra_;
+    SoundBank sound_;
     static Game* instance_;
 };
 

@@ -29,6 +29,7 @@ struct CoreFixture : ::testing::Test {
     void SetUp() override {
         engine::io::set_game_dir(game_dir.path());
         engine::os::set_args({});
+        engine::os::set_display_server_name("headless");  // no sound device, no window
         engine::os::global_random().set_seed(7);
         engine::console::set_sink(
             [this](std::string_view line, bool) { console.emplace_back(line); });

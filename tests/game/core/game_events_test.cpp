@@ -189,3 +189,15 @@ TEST_F(CoreFixture, ArgumentsReadAtConstruction) {
     EXPECT_EQ(game().map_id, "");
     EXPECT_TRUE(game().borrowers_enabled);
 }
+
+TEST_F(CoreFixture, MusicToggleToastsEvenWithoutADisplay) {
+    start();
+    std::vector<std::string> toasts;
+    game().toast.connect([&](const std::string& text, engine::Color) { toasts.push_back(text); });
+    game().set_music(false);
+    EXPECT_FALSE(game().music_on);
+    EXPECT_EQ(game().sound().music_player(), nullptr);  // headless: nothing was built
+    game().set_music(true);
+    EXPECT_TRUE(game().music_on);
+    EXPECT_EQ(toasts, (std::vector<std::string>{"Music: off", "Music: on"}));
+}
