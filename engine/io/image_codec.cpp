@@ -1,0 +1,144 @@
+#include "engine/io/image_codec.h"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+
+#include "engine/io/files.h"
+
+namespace engine::io {
+namespace {
+
+// A decoded image may not claim more pixels than this (a hostile header must not make us
+// allocate gigabytes).
+constexpr uint64_t MAX_DECODED_PIXELS = 16384ull * 16384ull;
+
+void append_bytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+bool Image::valid() const {
+    if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return false;
+    uint64_t row = static_cast<uint64_t>(width) * static_cast<uint64_t>(channels);
+    if (row > 0x7fffffffull) return false;  // stb takes the row stride as an int
+    return pixels.size() == row * static_cast<uint64_t>(height);
+}
+
+std::vector<uint8_t> encode_png(const Image& image) {
+    std::vector<uint8_t> out;
+    if (!image.valid()) return out;
+    int ok = stbi_write_png_to_func(append_bytes, &out, image.width, image.height, image.channels,
+                                    image.pixels.data(), image.width * image.channels);
+    if (!ok) out.clear();
+    return out;
+}
+
+bool save_png(const std::filesystem::path& path, const Image& image) {
+    std::vector<uint8_t> png = encode_png(image);
+    if (png.empty()) return false;
+    return write_file_atomic(
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+}
+
+std::vector<uint8_t> encode_jpeg(const Image& image, int quality) {
+    std::vector<uint8_t> out;
+    if (!image.valid()) return out;
+    int ok = stbi_write_jpg_to_func(append_bytes, &out, image.width, image.height, image.channels,
+                                    image.pixels.data(), std::clamp(quality, 1, 100));
+    if (!ok) out.clear();
+    return out;
+}
+
+std::optional<Image> decode_png(std::span<const uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > 0x7fffffffu) return std::nullopt;
+    int len = static_cast<int>(bytes.size());
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp)) return std::nullopt;
+    if (w <= 0 || h <= 0 ||
+        static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > MAX_DECODED_PIXELS)
+        return std::nullopt;
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, 4);
+    if (!data) return std::nullopt;
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.channels = 4;
+    img.pixels.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    stbi_image_free(data);
+    return img;
+}
+
+std::string base64_encode(std::span<const uint8_t> bytes) {
+    static const char* ALPHABET =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        out += ALPHABET[(v >> 18) & 63];
+        out += ALPHABET[(v >> 12) & 63];
+        out += ALPHABET[(v >> 6) & 63];
+        out += ALPHABET[v & 63];
+    }
+    size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        uint32_t v = bytes[i] << 16;
+        if (rest == 2) v |= bytes[i + 1] << 8;
+        out += ALPHABET[(v >> 18) & 63];
+        out += ALPHABET[(v >> 12) & 63];
+        out += rest == 2 ? ALPHABET[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> base64_decode(std::string_view text) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::vector<uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    uint32_t acc = 0;
+    int held = 0;     // sextets in `acc`
+    int padding = 0;  // '=' seen; only more padding and white space may follow
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        int v = value(c);
+        if (v < 0 || padding > 0) return std::nullopt;
+        acc = (acc << 6) | static_cast<uint32_t>(v);
+        if (++held == 4) {
+            out.push_back(static_cast<uint8_t>(acc >> 16));
+            out.push_back(static_cast<uint8_t>(acc >> 8));
+            out.push_back(static_cast<uint8_t>(acc));
+            acc = 0;
+            held = 0;
+        }
+    }
+    // A last group of one sextet holds no whole byte; padding must complete the group.
+    if (held == 1) return std::nullopt;
+    if (padding > 0 && held + padding != 4) return std::nullopt;
+    if (held == 2) {
+        out.push_back(static_cast<uint8_t>(acc >> 4));
+    } else if (held == 3) {
+        out.push_back(static_cast<uint8_t>(acc >> 10));
+        out.push_back(static_cast<uint8_t>(acc >> 2));
+    }
+    return out;
+}
+
+}  // namespace engine::io

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "engine/io/files.h"
+#include "engine/io/image_codec.h"
+#include "support/temp_dir.h"
+
+using namespace engine;
+
+namespace {
+io::Image gradient(int w, int h, int channels) {
+    io::Image img{w, h, channels, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c)
+                img.pixels.push_back(static_cast<uint8_t>((x * 31 + y * 17 + c * 64) & 255));
+    return img;
+}
+std::span<const uint8_t> bytes_of(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+}  // namespace
+
+TEST(ImageCodec, PngRoundTrip) {
+    io::Image rgba = gradient(13, 7, 4);
+    auto png = io::encode_png(rgba);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    auto back = io::decode_png(png);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->width, 13);
+    EXPECT_EQ(back->height, 7);
+    EXPECT_EQ(back->pixels, rgba.pixels);
+
+    io::Image rgb = gradient(5, 3, 3);  // decodes with opaque alpha added
+    back = io::decode_png(io::encode_png(rgb));
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->pixels.size(), 5u * 3u * 4u);
+    for (size_t p = 0; p < 15; ++p) {
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(back->pixels[p * 4 + c], rgb.pixels[p * 3 + c]);
+        EXPECT_EQ(back->pixels[p * 4 + 3], 255);
+    }
+
+    TempDir tmp;
+    ASSERT_TRUE(io::save_png(tmp / "shots/a.png", rgba));
+    auto file = io::read_file(tmp / "shots/a.png");
+    ASSERT_TRUE(file.has_value());
+    back = io::decode_png(bytes_of(*file));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->pixels, rgba.pixels);
+}
+
+TEST(ImageCodec, BadImagesAndBytesFail) {
+    io::Image wrong = gradient(4, 4, 4);
+    wrong.pixels.pop_back();
+    EXPECT_TRUE(io::encode_png(wrong).empty());
+    EXPECT_TRUE(io::encode_png(io::Image{}).empty());
+    EXPECT_TRUE(io::encode_jpeg(io::Image{0, 4, 3, {}}, 60).empty());
+    TempDir tmp;
+    EXPECT_FALSE(io::save_png(tmp / "x.png", wrong));
+    EXPECT_FALSE(io::exists(tmp / "x.png"));
+
+    EXPECT_FALSE(io::decode_png({}).has_value());
+    EXPECT_FALSE(io::decode_png(bytes_of("not an image at all")).has_value());
+    auto png = io::encode_png(gradient(8, 8, 4));
+    png.resize(png.size() / 2);  // truncated file
+    EXPECT_FALSE(io::decode_png(png).has_value());
+}
+
+TEST(ImageCodec, JpegQuality) {
+    io::Image img = gradient(64, 48, 3);
+    auto low = io::encode_jpeg(img, 10);
+    auto high = io::encode_jpeg(img, 95);
+    ASSERT_GT(low.size(), 2u);
+    EXPECT_EQ(low[0], 0xFF);
+    EXPECT_EQ(low[1], 0xD8);
+    EXPECT_LT(low.size(), high.size());
+    EXPECT_FALSE(
+        io::encode_jpeg(gradient(8, 8, 4), 500).empty());  // alpha dropped, quality clamped
+}
+
+TEST(Base64, KnownVectorsAndRoundTrip) {
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+    };
+    for (auto [plain, coded] : vectors) {
+        std::string p = plain;
+        EXPECT_EQ(io::base64_encode(bytes_of(p)), coded);
+        auto back = io::base64_decode(coded);
+        ASSERT_TRUE(back.has_value()) << coded;
+        EXPECT_EQ(std::string(back->begin(), back->end()), p);
+    }
+    std::vector<uint8_t> all(256);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+    EXPECT_EQ(io::base64_decode(io::base64_encode(all)), all);
+    EXPECT_EQ(io::base64_decode("Zm9v\nYmE"), (std::vector<uint8_t>{'f', 'o', 'o', 'b', 'a'}));
+
+    for (const char* bad : {"Zm9v!", "Z", "Zg=a", "Zg===", "Zm9vY", "=Zg"})
+        EXPECT_FALSE(io::base64_decode(bad).has_value()) << bad;
+}
