@@ -5,17 +5,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/app/app.h"
 #include "engine/app/window.h"
 #include "engine/core/scene_tree.h"
+#include "engine/io/files.h"
 #include "engine/io/image_codec.h"
 #include "engine/os/os.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 using namespace engine;
 
@@ -94,17 +97,17 @@ std::vector<std::string> describe_all(const std::vector<InputEvent>& events) {
     return out;
 }
 
-// Each test starts from a clean command line and display environment.
+// Each test starts from a clean command line and no display; the environment comes back after.
 class AppTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        os::set_args({});
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-    }
+    void SetUp() override { os::set_args({}); }
+    void TearDown() override { os::set_args({}); }
     // SDL's offscreen driver: a real GL context on Mesa's software rasteriser, no X server.
     void use_offscreen() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+    ScopedEnv no_x11_{"DISPLAY", std::nullopt};
+    ScopedEnv no_wayland_{"WAYLAND_DISPLAY", std::nullopt};
+    ScopedEnv no_driver_{"SDL_VIDEODRIVER", std::nullopt};
 };
 
 }  // namespace
@@ -214,21 +217,15 @@ TEST_F(AppTest, OffscreenWindowDrawsAndCapturesTheFrameTopDown) {
     EXPECT_EQ(colours.size(), 2u) << "exactly the clear colour and the red quarter";
 
     // It saves as a PNG that reads back the same.
-    auto dir =
-        std::filesystem::temp_directory_path() / ("grivvy_app_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    auto file = dir / "frame.png";
-    ASSERT_TRUE(io::save_png(file, shot));
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<uint8_t> bytes(std::filesystem::file_size(file));
-    ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    auto back = io::decode_png(bytes);
+    TempDir dir;
+    ASSERT_TRUE(io::save_png(dir / "frame.png", shot));
+    auto bytes = io::read_file(dir / "frame.png");
+    ASSERT_TRUE(bytes.has_value());
+    auto back =
+        io::decode_png(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->width, shot.width);
     EXPECT_EQ(back->pixels, shot.pixels);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(AppTest, ClosingTheWindowQuitsWithZero) {
