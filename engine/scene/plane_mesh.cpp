@@ -1,0 +1,18 @@
+#include "engine/scene/plane_mesh.h"
+
+namespace engine {
+
+PlaneMesh::PlaneMesh(glm::vec2 size) { set_size(size); }
+
+void PlaneMesh::set_size(glm::vec2 s) {
+    size_ = {mesh_gen::clamp_size(s.x), mesh_gen::clamp_size(s.y)};
+    rebuild();
+}
+
+MeshArrays PlaneMesh::generate() const {
+    MeshArrays a;
+    mesh_gen::add_face(a, {0, 0, 0}, {size_.x * 0.5f, 0, 0}, {0, 0, -size_.y * 0.5f}, {0, 1, 0});
+    return a;
+}
+
+}  // namespace engine

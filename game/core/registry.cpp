@@ -1,0 +1,122 @@
+#include "game/core/registry.h"
+
+#include "engine/core/console.h"
+#include "engine/core/plugins.h"
+#include "engine/io/files.h"
+#include "engine/io/format.h"
+#include "engine/io/json.h"
+#include "engine/io/paths.h"
+
+namespace grivvy {
+
+namespace ej = engine::json;
+
+Registry* Registry::instance_ = nullptr;
+
+Registry::Registry() : Node("Registry") { instance_ = this; }
+
+Registry::~Registry() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+void Registry::ready() {
+    for (const std::string& root : pack_roots()) _load_pack(root);
+    std::string packs = "[";
+    for (size_t i = 0; i < packs_loaded.size(); ++i)
+        packs += (i ? ", \"" : "\"") + packs_loaded[i] + "\"";
+    packs += "]";
+    engine::console::log(
+        "Registry", engine::format("packs=%s species=%d items=%d blueprints=%d dares=%d events=%d",
+                                   {packs, species.size(), items.size(), blueprints.size(),
+                                    dares.size(), events.size()}));
+}
+
+std::vector<std::string> Registry::pack_roots() {
+    std::vector<std::string> roots{std::string(BASE_PACK)};
+    std::string packs = std::string(BASE_PACK) + "/packs";
+    for (const std::string& name : engine::io::list_dirs(resolve(packs)))
+        roots.push_back(packs + "/" + name);
+    for (const std::string& name : engine::io::list_dirs(resolve(MOD_ROOT)))
+        roots.push_back(std::string(MOD_ROOT) + "/" + name);
+    return roots;
+}
+
+std::filesystem::path Registry::resolve(std::string_view path) {
+    std::filesystem::path p(path);
+    if (p.is_absolute()) return p;
+    if (path == MOD_ROOT || path.starts_with(std::string(MOD_ROOT) + "/"))
+        return engine::io::user_path(path);
+    return engine::io::game_path(path);
+}
+
+std::optional<Json> Registry::_read_json(std::string_view path) {
+    std::filesystem::path full = resolve(path);
+    if (!engine::io::exists(full)) return std::nullopt;
+    std::optional<std::string> text = engine::io::read_file(full);
+    if (!text) return std::nullopt;
+    std::optional<Json> parsed = ej::parse(*text);
+    if (!parsed) engine::console::warn(engine::format("[Registry] could not parse %s", {path}));
+    return parsed;
+}
+
+void Registry::_load_pack(const std::string& root) {
+    packs_loaded.push_back(root);
+    merge_list(root, "items.json", "items", items, false);
+    merge_list(root, "blueprints.json", "blueprints", blueprints, false);
+    merge_list(root, "dares.json", "dares", dares, true);
+    merge_list(root, "impulses.json", "impulses", impulses, false);
+    merge_list(root, "events.json", "events", events, false);
+    merge_list(root, "events.json", "items", items, false);
+    merge_species(root);
+}
+
+void Registry::merge_list(const std::string& root, const char* file, const char* key,
+                          RecordMap& into, bool is_dares) {
+    std::optional<Json> doc = _read_json(root + "/" + file);
+    if (!doc || !doc->is_object()) return;
+    const Json* list = ej::find(*doc, key);
+    if (!list || !list->is_array()) return;
+    for (const Json& entry : *list) {
+        // Only objects with a text id count; anything else in a mod pack is passed over.
+        std::string id = ej::text(entry, "id");
+        if (!entry.is_object() || id.empty()) continue;
+        if (into.put(id, entry) && is_dares) dare_order.push_back(id);
+    }
+}
+
+void Registry::merge_species(const std::string& root) {
+    std::string folder = root + "/species";
+    for (const std::string& name : engine::io::list_files(resolve(folder), ".json")) {
+        std::optional<Json> doc = _read_json(folder + "/" + name);
+        if (!doc || !doc->is_object()) continue;
+        std::string id = ej::text(*doc, "id");
+        if (!id.empty()) species.put(id, *doc);
+    }
+}
+
+Json Registry::get_item(std::string_view id) const {
+    if (const Json* item = items.find(id)) return *item;
+    return Json{{"id", std::string(id)}, {"name", "Mystery Thing"},
+                {"shape", "box"},        {"size", {0.3, 0.3, 0.3}},
+                {"mass", 0.5},           {"color", "#ff00ff"},
+                {"bounce", 0.2},         {"placeholder", true}};
+}
+
+const Json& Registry::get_species(std::string_view id) const {
+    if (const Json* s = species.find(id)) return *s;
+    if (!species.empty()) return (*species.begin()).record;
+    return species.get("");  // the shared empty record
+}
+
+std::vector<const Json*> Registry::blueprints_unlocked_by(std::string_view smell_id) const {
+    std::vector<const Json*> out;
+    for (auto [id, bp] : blueprints)
+        if (ej::text(bp, "unlocked_by_smell") == smell_id) out.push_back(&bp);
+    return out;
+}
+
+std::vector<std::string> Registry::scripts_in(std::string_view folder) {
+    return engine::Plugins::scripts_in(folder);
+}
+
+}  // namespace grivvy
