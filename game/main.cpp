@@ -1,8 +1,32 @@
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/core/scene_tree.h"
+#include "engine/os/os.h"
+
+namespace {
+
+constexpr const char* MAIN_SCENE = "scenes/main";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0) std::printf("grivvy %s\n", GRIVVY_VERSION);
-    return 0;
+    engine::os::set_args(std::vector<std::string>(argv + 1, argv + argc));
+
+    if (engine::os::has_arg("--version")) {
+        std::printf("grivvy %s\n", GRIVVY_VERSION);
+        return 0;
+    }
+    if (!engine::os::has_arg("--headless") && engine::os::choose_display_server() == "headless") {
+        std::fprintf(stderr,
+                     "grivvy: no display found; run with --headless, or under Xvfb or "
+                     "SDL_VIDEODRIVER=offscreen\n");
+        return 2;
+    }
+
+    engine::App app;
+    app.tree().change_scene(MAIN_SCENE);
+    return app.run();
 }
