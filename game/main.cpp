@@ -5,6 +5,7 @@
 #include "engine/app/app.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/os.h"
+#include "game/core/services.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     }
 
     engine::App app;
+    grivvy::start_services(app.tree());
     app.tree().change_scene(MAIN_SCENE);
     return app.run();
 }
