@@ -217,7 +217,10 @@ void Control::set_rect(const Rect2& r) {
 
 void Control::set_position(glm::vec2 p) { set_rect(Rect2(p, size())); }
 
-void Control::set_size(glm::vec2 s) { set_rect(Rect2(position(), s)); }
+void Control::set_size(glm::vec2 s) {
+    // Clamped first, so that the offsets hold the size it gets and it stays where it is.
+    set_rect(Rect2(position(), glm::max(s, combined_minimum_size())));
+}
 
 Transform2D Control::transform() const {
     ensure_layout();
@@ -239,6 +242,10 @@ Rect2 Control::global_rect() const {
 
 glm::vec2 Control::to_local(glm::vec2 screen_point) const {
     return global_transform().affine_inverse().xform(screen_point);
+}
+
+glm::vec2 Control::window_to_local(glm::vec2 window_point) const {
+    return to_local(server_ ? server_->window_to_virtual(window_point) : window_point);
 }
 
 bool Control::has_point(glm::vec2 local) const {

@@ -105,6 +105,9 @@ class Control : public Node {
     Rect2 global_rect() const;
     /// A screen point (virtual px) in the control's own pixels.
     glm::vec2 to_local(glm::vec2 screen_point) const;
+    /// A raw event's position (window units, as `input` hooks get it) in the control's own
+    /// pixels, through the content scale.
+    glm::vec2 window_to_local(glm::vec2 window_point) const;
     /// Whether a point of the control's own pixels hits it (its rectangle).
     virtual bool has_point(glm::vec2 local) const;
 

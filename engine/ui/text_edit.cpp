@@ -15,8 +15,12 @@ bool typable(char32_t c) {
     return c == U'\n' || (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0));
 }
 
-// Keys that type something (letters, digits, punctuation, space, the keypad's digits and signs).
-bool printable_key(int key) { return (key >= 4 && key <= 56) || (key >= 84 && key <= 99); }
+// Keys that type something: letters and digits, space and punctuation, the keypad's digits and
+// signs (not Return, Escape, Backspace, Tab nor the keypad's Enter).
+bool printable_key(int key) {
+    return (key >= 4 && key <= 39) || (key >= 44 && key <= 56) ||
+           (key >= 84 && key <= 99 && key != 88);
+}
 
 }  // namespace
 

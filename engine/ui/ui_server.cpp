@@ -400,12 +400,16 @@ bool UiServer::deliver(Control* target, const InputEvent& event, bool pointer) {
             local.position = to_local.xform(event.position);
             local.relative = to_local.basis_xform(event.relative);
         }
+        // Saved and restored: a handler may push another event through the tree meanwhile.
+        bool outer = accepted_;
         accepted_ = false;
         guarded(c, "gui_input", [&] {
             c->gui_input_event.emit(local);
             if (ref) c->gui_input(local);
         });
-        if (accepted_) return true;
+        bool took = accepted_;
+        accepted_ = outer;
+        if (took) return true;
         if (!ref) return true;
         if (pointer && c->mouse_filter_ == MouseFilter::Stop) return true;
     }
@@ -524,8 +528,10 @@ bool UiServer::dispatch(const InputEvent& event) {
                         target->grab_focus();
                 }
             } else {
-                target = mouse_capture_ ? mouse_capture_.get() : pick(e.position);
-                if ((mouse_buttons_ & 0xEu) == 0) mouse_capture_.reset();
+                // A release belongs to the control that took the press; one that went down
+                // on no control stays out of the interface.
+                target = wheel ? pick(e.position) : mouse_capture_.get();
+                if (!wheel && (mouse_buttons_ & 0xEu) == 0) mouse_capture_.reset();
                 if (!target) return false;
             }
             return deliver(target, e, true);
@@ -551,9 +557,10 @@ bool UiServer::dispatch(const InputEvent& event) {
                 target = pick(e.position);
                 if (target) touch_capture_[event.finger] = target;
             } else {
-                target = held != touch_capture_.end() ? held->second.get() : pick(e.position);
-                if (event.type == InputType::Touch && held != touch_capture_.end())
-                    touch_capture_.erase(held);
+                // Like the mouse: a finger's drags and lift go to the control it landed on.
+                if (held == touch_capture_.end()) return false;
+                target = held->second.get();
+                if (event.type == InputType::Touch) touch_capture_.erase(held);
             }
             if (!target) return false;
             return deliver(target, e, true);

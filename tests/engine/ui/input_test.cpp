@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,12 @@ TEST_F(Dispatch, ControlsTakeClicksBetweenInputAndUnhandledInput) {
     EXPECT_EQ(click_at({305, 305}), (Log{"input", "Child", "Back"}));
     child->set_mouse_filter(MouseFilter::Ignore);
     EXPECT_EQ(click_at({305, 305}), (Log{"input", "Back"}));
-    // Nothing under the pointer: straight to unhandled input.
-    EXPECT_EQ(click_at({900, 600}), (Log{"input", "unhandled"}));
+    // Nothing under the pointer: straight to unhandled input, the release too, even over a
+    // control (it belongs to whoever took the press).
+    log.clear();
+    click({900, 600}, true);
+    click({300, 300}, false);
+    EXPECT_EQ(log, (Log{"input", "unhandled", "input", "unhandled"}));
     // A hidden control gets nothing.
     back->hide();
     pass->hide();
@@ -132,6 +137,10 @@ TEST_F(Dispatch, ClicksMapThroughScaleAndTurns) {
     EXPECT_EQ(click_at({2 * 650, 2 * 270}), (Log{"input", "Turned"}));
     EXPECT_EQ(click_at({2 * 690, 2 * 310}), (Log{"input", "unhandled"}));
     EXPECT_EQ(ui.control_at({650, 355}), p);
+    // A raw window position seen from inside the turned control.
+    vec2 local = p->window_to_local({2 * 660, 2 * 260});
+    EXPECT_NEAR(local.x, 0, 1e-3f);
+    EXPECT_NEAR(local.y, 0, 1e-3f);
 }
 
 using Focus = UiTest;
@@ -323,6 +332,8 @@ TEST_F(Sliders, SnapToStepsAndClamp) {
     }
     // No signal when the snapped value does not change.
     EXPECT_EQ(seen.size(), 4u);
+    s->set_value(std::nan(""));
+    EXPECT_EQ(s->value(), 1.0);
 
     // The mouse: a click jumps to the point, a drag follows, keys step by one step.
     s->set_rect(Rect2(100, 0, 218, 30));  // 200 px of travel between the grabber's ends
@@ -383,6 +394,10 @@ TEST_F(TextField, EditsUtf8AtTheCaret) {
     press_key(ui_keys::DOWN);
     EXPECT_TRUE(note->has_focus());
     press_key(ui_keys::DOWN);
+    EXPECT_TRUE(send->has_focus());
+    // Tab leaves the field too.
+    note->grab_focus();
+    press_key(ui_keys::TAB);
     EXPECT_TRUE(send->has_focus());
 
     // set_text cleans bad bytes, keeps the caret inside and emits nothing.

@@ -37,6 +37,10 @@ TEST_F(Layout, AnchorsOffsetsAndGrowDirections) {
                    Case{GrowDirection::Both, 775}}) {
         pin->set_h_grow_direction(c.dir);
         expect_rect(pin->rect(), c.x, 0, 50, 20);
+        // Shrinking to the content keeps it where it is.
+        pin->reset_size();
+        expect_rect(pin->rect(), c.x, 0, 50, 20);
+        pin->set_offsets(0, 0, 0, 0);
     }
 
     // Top controls anchor against the screen.
