@@ -16,6 +16,12 @@ namespace {
 
 // Resting contacts hover around zero distance; a touch a hair apart still counts.
 constexpr btScalar CONTACT_SLOP = 0.005f;
+constexpr btScalar ROLLING_FRICTION = 0.02f;
+// A body moving slower than this (m/s, rad/s) for SLEEP_TIME seconds, together with all it
+// touches, falls asleep.
+constexpr btScalar SLEEP_LINEAR = 0.2f;
+constexpr btScalar SLEEP_ANGULAR = 0.3f;
+constexpr btScalar SLEEP_TIME = 1.0f;
 
 btScalar combined_friction(const btCollisionObject* a, const btCollisionObject* b) {
     return std::min(a->getFriction(), b->getFriction());
@@ -219,7 +225,11 @@ BodyImpl::BodyImpl(BodyKind k, CollisionObject3D* n) : kind(k), node(n) {
             float m = kind == BodyKind::Static ? 0.0f : mass;
             btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, placeholder_shape());
             object = std::make_unique<btRigidBody>(info);
-            if (kind == BodyKind::Rigid) apply_rigid_settings();
+            if (kind == BodyKind::Rigid) {
+                // Round things come to rest on the ground instead of rolling for ever.
+                object->setRollingFriction(ROLLING_FRICTION);
+                apply_rigid_settings();
+            }
             break;
         }
         case BodyKind::Character:
@@ -276,7 +286,7 @@ void BodyImpl::apply_rigid_settings() {
         return btScalar(std::min(1.0 - std::pow(keep, 1.0 / dt), 1.0));
     };
     rb->setDamping(bullet_damp(linear_damp), bullet_damp(angular_damp));
-    rb->setSleepingThresholds(0.25f, 0.35f);
+    rb->setSleepingThresholds(SLEEP_LINEAR, SLEEP_ANGULAR);
     if (frozen || !can_sleep)
         rb->forceActivationState(DISABLE_DEACTIVATION);
     else if (rb->getActivationState() == DISABLE_DEACTIVATION)
@@ -342,6 +352,7 @@ WorldImpl::WorldImpl(SceneTree& t) : tree(t) {
     // The surfaces' own rules: friction takes the smaller, bounce the sum.
     gCalculateCombinedFrictionCallback = &combined_friction;
     gCalculateCombinedRestitutionCallback = &combined_restitution;
+    gDeactivationTime = SLEEP_TIME;
 }
 
 WorldImpl::~WorldImpl() {
