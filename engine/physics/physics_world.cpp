@@ -373,7 +373,7 @@ void WorldImpl::register_body(BodyImpl& b) {
 
 void WorldImpl::unregister_body(BodyImpl& b, bool report) {
     if (b.world != this) return;
-    if (b.in_bt) remove(b, report);
+    std::vector<Event> events = detach(b, report);
     size_t i = b.world_index;
     if (i < bodies.size() && bodies[i] == &b) {
         bodies[i] = bodies.back();
@@ -381,6 +381,7 @@ void WorldImpl::unregister_body(BodyImpl& b, bool report) {
         bodies.pop_back();
     }
     b.world = nullptr;
+    emit(events);
 }
 
 namespace {
@@ -432,10 +433,11 @@ void WorldImpl::rebuild(BodyImpl& b, const CollisionShape3D* leaving) {
         uses.push_back({cs->shape(), backend, cs->shape()->version(), to_bt(local)});
     }
     if (uses.empty()) {
-        if (b.in_bt) remove(b);
+        std::vector<Event> events = detach(b, true);
         b.object->setCollisionShape(placeholder_shape());
         b.compound.reset();
         b.shapes.clear();
+        emit(events);
         return;
     }
     bool was_in = b.in_bt;
@@ -464,7 +466,13 @@ void WorldImpl::rebuild(BodyImpl& b, const CollisionShape3D* leaving) {
 }
 
 void WorldImpl::remove(BodyImpl& b, bool report) {
-    if (!b.in_bt) return;
+    std::vector<Event> events = detach(b, report);
+    emit(events);
+}
+
+std::vector<WorldImpl::Event> WorldImpl::detach(BodyImpl& b, bool report) {
+    std::vector<Event> events;
+    if (!b.in_bt) return events;
     btVector3 lo, hi;
     aabb_of(*b.object, lo, hi);
     for (JointImpl* j : joints)
@@ -472,7 +480,6 @@ void WorldImpl::remove(BodyImpl& b, bool report) {
     bt_remove(*this, b);
     wake_in(lo, hi);
 
-    std::vector<Event> events;
     auto gone = [&](BodyImpl& owner, std::vector<BodyImpl*>& list, BodyImpl& other) {
         auto it = std::find(list.begin(), list.end(), &other);
         if (it == list.end()) return;
@@ -486,7 +493,7 @@ void WorldImpl::remove(BodyImpl& b, bool report) {
     }
     for (BodyImpl* o : std::vector<BodyImpl*>(b.overlaps)) gone(b, b.overlaps, *o);
     for (BodyImpl* o : std::vector<BodyImpl*>(b.contacts)) gone(b, b.contacts, *o);
-    emit(events);
+    return events;
 }
 
 void WorldImpl::refresh(BodyImpl& b) {
@@ -521,14 +528,14 @@ void WorldImpl::remove_exception(BodyImpl& a, BodyImpl& b) {
 void WorldImpl::set_monitoring(BodyImpl& area, bool on) {
     if (area.monitoring == on) return;
     area.monitoring = on;
+    std::vector<Event> events;
     if (!on) {
-        std::vector<Event> events;
         for (BodyImpl* o : area.overlaps)
             events.push_back({Ref<Node>(area.node), Ref<Node>(o->node), false});
         area.overlaps.clear();
-        emit(events);
     }
     refresh(area);
+    emit(events);
 }
 
 // ---- joints ----

@@ -118,3 +118,17 @@ TEST_F(AreaTest, OtherAreasAreSeenOnlyWhileMonitorable) {
     EXPECT_EQ(exited, std::vector<Node*>{other});
     EXPECT_TRUE(seen.entered.empty());  // areas never count as bodies
 }
+
+TEST_F(AreaTest, AReceiverMayFreeWhatItIsToldAbout) {
+    // A collector that destroys whatever enters at once (no deferred free).
+    area->body_entered.connect([&](Node* n) { scene->remove_child(n).reset(); });
+    RigidBody3D* a = three_spheres();
+    RigidBody3D* b = three_spheres();
+    a->set_position({0, 1, 0});
+    b->set_position({0.5f, 1, 0});
+    tree.step(2);
+    EXPECT_EQ(seen.entered.size(), 2u);
+    EXPECT_EQ(seen.exited.size(), 2u);  // each is reported gone as it is freed
+    EXPECT_FALSE(area->has_overlapping_bodies());
+    EXPECT_EQ(scene->child_count(), 1);  // only the area is left
+}
