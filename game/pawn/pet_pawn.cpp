@@ -40,6 +40,8 @@ constexpr float DEFAULT_LENGTH = 0.9f;
 constexpr float DEFAULT_HEIGHT = 0.42f;
 constexpr float DEFAULT_WIDTH = 0.42f;
 constexpr float DEFAULT_LEG_LENGTH = 0.3f;
+constexpr float MIN_SIZE = 0.05f;  // a body record's sizes are kept within these (m)
+constexpr float MAX_SIZE = 5.0f;
 
 // Physics.
 constexpr float FLOOR_SNAP = 0.3f;
@@ -102,20 +104,23 @@ Json& ensure_object(Json& record, const char* section) {
 }  // namespace
 
 Locomotion Locomotion::from(const Json& r) {
+    // A mod's negative or absurd value must not send the pet flying: keep each in a sane range.
     Locomotion l;
-    auto f = [&](const char* key, float fallback) { return float(ej::num(r, key, fallback)); };
-    l.walk_speed = f("walk_speed", l.walk_speed);
-    l.zoomies_speed = f("zoomies_speed", l.zoomies_speed);
-    l.swim_speed = f("swim_speed", l.swim_speed);
-    l.ground_accel = f("ground_accel", l.ground_accel);
-    l.zoomies_accel = f("zoomies_accel", l.zoomies_accel);
-    l.air_accel = f("air_accel", l.air_accel);
-    l.turn_rate = f("turn_rate", l.turn_rate);
-    l.zoomies_turn_rate = f("zoomies_turn_rate", l.zoomies_turn_rate);
-    l.jump_velocity = f("jump_velocity", l.jump_velocity);
-    l.double_jump_velocity = f("double_jump_velocity", l.double_jump_velocity);
-    l.gravity_scale = f("gravity_scale", l.gravity_scale);
-    l.push_strength = f("push_strength", l.push_strength);
+    auto f = [&](const char* key, float fallback, float hi) {
+        return float(ej::clamped(r, key, fallback, 0.0, hi));
+    };
+    l.walk_speed = f("walk_speed", l.walk_speed, 100.0f);
+    l.zoomies_speed = f("zoomies_speed", l.zoomies_speed, 100.0f);
+    l.swim_speed = f("swim_speed", l.swim_speed, 100.0f);
+    l.ground_accel = f("ground_accel", l.ground_accel, 1000.0f);
+    l.zoomies_accel = f("zoomies_accel", l.zoomies_accel, 1000.0f);
+    l.air_accel = f("air_accel", l.air_accel, 1000.0f);
+    l.turn_rate = f("turn_rate", l.turn_rate, 1000.0f);
+    l.zoomies_turn_rate = f("zoomies_turn_rate", l.zoomies_turn_rate, 1000.0f);
+    l.jump_velocity = f("jump_velocity", l.jump_velocity, 100.0f);
+    l.double_jump_velocity = f("double_jump_velocity", l.double_jump_velocity, 100.0f);
+    l.gravity_scale = f("gravity_scale", l.gravity_scale, 20.0f);
+    l.push_strength = f("push_strength", l.push_strength, 20.0f);
     return l;
 }
 
@@ -157,10 +162,13 @@ void PetPawn::setup(const std::string& species_id, int index) {
 
     // 5. Body, look, bubble, camera.
     const Json& body = ej::object(*species_, "body");
-    const float L = float(ej::num(body, "length", DEFAULT_LENGTH));
-    const float H = float(ej::num(body, "height", DEFAULT_HEIGHT));
-    const float W = float(ej::num(body, "width", DEFAULT_WIDTH));
-    const float G = float(ej::num(body, "leg_length", DEFAULT_LEG_LENGTH));
+    auto size = [&](const char* key, float fallback) {
+        return float(ej::clamped(body, key, fallback, MIN_SIZE, MAX_SIZE));
+    };
+    const float L = size("length", DEFAULT_LENGTH);
+    const float H = size("height", DEFAULT_HEIGHT);
+    const float W = size("width", DEFAULT_WIDTH);
+    const float G = size("leg_length", DEFAULT_LEG_LENGTH);
     build_shapes(L, H, W, G);
     visual = make_child<Node3D>("Visual");
     if (!build_model_body()) PetLook::build(*this, body, L, H, W, G);

@@ -54,6 +54,18 @@ TEST_F(PetFixture, SpeciesWithoutRecordFieldsFallsBack) {
     // Default sizes: the plush look is still built.
     EXPECT_EQ(pet->legs.size(), 4u);
     EXPECT_NEAR(pet->body_top, 0.21f, 1e-5);
+
+    // Malformed numbers from a mod: a negative acceleration cannot fling the pet away, a size
+    // of 0 still builds a body, a text where a number belongs takes the default.
+    species("odd", R"({"locomotion": {"ground_accel": -30, "air_accel": -8,
+                       "walk_speed": "fast"}, "body": {"height": 0}})");
+    PetPawn* odd = spawn("odd", 1, {3, 0.2f, 0});
+    EXPECT_EQ(Locomotion::from(odd->loco()).walk_speed, 5.0f);
+    odd->bot_input = {1, 0};
+    tree->step(60);
+    EXPECT_LT(flat_speed(odd), 0.01f);
+    EXPECT_TRUE(std::isfinite(odd->global_position().x));
+    EXPECT_GT(odd->body_top, 0.0f);
 }
 
 TEST_F(PetFixture, PlayersWearTheirCoatsAndPollTheirOwnActions) {
