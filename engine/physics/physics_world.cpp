@@ -16,6 +16,12 @@ namespace {
 
 // Resting contacts hover around zero distance; a touch a hair apart still counts.
 constexpr btScalar CONTACT_SLOP = 0.005f;
+constexpr btScalar ROLLING_FRICTION = 0.02f;
+// A body moving slower than this (m/s, rad/s) for SLEEP_TIME seconds, together with all it
+// touches, falls asleep.
+constexpr btScalar SLEEP_LINEAR = 0.2f;
+constexpr btScalar SLEEP_ANGULAR = 0.3f;
+constexpr btScalar SLEEP_TIME = 1.0f;
 
 btScalar combined_friction(const btCollisionObject* a, const btCollisionObject* b) {
     return std::min(a->getFriction(), b->getFriction());
@@ -219,7 +225,11 @@ BodyImpl::BodyImpl(BodyKind k, CollisionObject3D* n) : kind(k), node(n) {
             float m = kind == BodyKind::Static ? 0.0f : mass;
             btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, placeholder_shape());
             object = std::make_unique<btRigidBody>(info);
-            if (kind == BodyKind::Rigid) apply_rigid_settings();
+            if (kind == BodyKind::Rigid) {
+                // Round things come to rest on the ground instead of rolling for ever.
+                object->setRollingFriction(ROLLING_FRICTION);
+                apply_rigid_settings();
+            }
             break;
         }
         case BodyKind::Character:
@@ -276,7 +286,7 @@ void BodyImpl::apply_rigid_settings() {
         return btScalar(std::min(1.0 - std::pow(keep, 1.0 / dt), 1.0));
     };
     rb->setDamping(bullet_damp(linear_damp), bullet_damp(angular_damp));
-    rb->setSleepingThresholds(0.25f, 0.35f);
+    rb->setSleepingThresholds(SLEEP_LINEAR, SLEEP_ANGULAR);
     if (frozen || !can_sleep)
         rb->forceActivationState(DISABLE_DEACTIVATION);
     else if (rb->getActivationState() == DISABLE_DEACTIVATION)
@@ -342,6 +352,7 @@ WorldImpl::WorldImpl(SceneTree& t) : tree(t) {
     // The surfaces' own rules: friction takes the smaller, bounce the sum.
     gCalculateCombinedFrictionCallback = &combined_friction;
     gCalculateCombinedRestitutionCallback = &combined_restitution;
+    gDeactivationTime = SLEEP_TIME;
 }
 
 WorldImpl::~WorldImpl() {
@@ -362,7 +373,7 @@ void WorldImpl::register_body(BodyImpl& b) {
 
 void WorldImpl::unregister_body(BodyImpl& b, bool report) {
     if (b.world != this) return;
-    if (b.in_bt) remove(b, report);
+    std::vector<Event> events = detach(b, report);
     size_t i = b.world_index;
     if (i < bodies.size() && bodies[i] == &b) {
         bodies[i] = bodies.back();
@@ -370,6 +381,7 @@ void WorldImpl::unregister_body(BodyImpl& b, bool report) {
         bodies.pop_back();
     }
     b.world = nullptr;
+    emit(events);
 }
 
 namespace {
@@ -421,10 +433,11 @@ void WorldImpl::rebuild(BodyImpl& b, const CollisionShape3D* leaving) {
         uses.push_back({cs->shape(), backend, cs->shape()->version(), to_bt(local)});
     }
     if (uses.empty()) {
-        if (b.in_bt) remove(b);
+        std::vector<Event> events = detach(b, true);
         b.object->setCollisionShape(placeholder_shape());
         b.compound.reset();
         b.shapes.clear();
+        emit(events);
         return;
     }
     bool was_in = b.in_bt;
@@ -453,7 +466,13 @@ void WorldImpl::rebuild(BodyImpl& b, const CollisionShape3D* leaving) {
 }
 
 void WorldImpl::remove(BodyImpl& b, bool report) {
-    if (!b.in_bt) return;
+    std::vector<Event> events = detach(b, report);
+    emit(events);
+}
+
+std::vector<WorldImpl::Event> WorldImpl::detach(BodyImpl& b, bool report) {
+    std::vector<Event> events;
+    if (!b.in_bt) return events;
     btVector3 lo, hi;
     aabb_of(*b.object, lo, hi);
     for (JointImpl* j : joints)
@@ -461,7 +480,6 @@ void WorldImpl::remove(BodyImpl& b, bool report) {
     bt_remove(*this, b);
     wake_in(lo, hi);
 
-    std::vector<Event> events;
     auto gone = [&](BodyImpl& owner, std::vector<BodyImpl*>& list, BodyImpl& other) {
         auto it = std::find(list.begin(), list.end(), &other);
         if (it == list.end()) return;
@@ -475,7 +493,7 @@ void WorldImpl::remove(BodyImpl& b, bool report) {
     }
     for (BodyImpl* o : std::vector<BodyImpl*>(b.overlaps)) gone(b, b.overlaps, *o);
     for (BodyImpl* o : std::vector<BodyImpl*>(b.contacts)) gone(b, b.contacts, *o);
-    emit(events);
+    return events;
 }
 
 void WorldImpl::refresh(BodyImpl& b) {
@@ -510,14 +528,14 @@ void WorldImpl::remove_exception(BodyImpl& a, BodyImpl& b) {
 void WorldImpl::set_monitoring(BodyImpl& area, bool on) {
     if (area.monitoring == on) return;
     area.monitoring = on;
+    std::vector<Event> events;
     if (!on) {
-        std::vector<Event> events;
         for (BodyImpl* o : area.overlaps)
             events.push_back({Ref<Node>(area.node), Ref<Node>(o->node), false});
         area.overlaps.clear();
-        emit(events);
     }
     refresh(area);
+    emit(events);
 }
 
 // ---- joints ----

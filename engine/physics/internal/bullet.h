@@ -123,9 +123,15 @@ struct WorldImpl {
     /// Collects the body's shapes from its node's children and puts it into (or out of) the
     /// Bullet world accordingly.
     void rebuild(BodyImpl& body, const CollisionShape3D* leaving = nullptr);
+    struct Event {
+        Ref<Node> target, other;
+        bool entered = false;
+    };
     /// Takes the body out of the Bullet world: areas and contact monitors report it gone,
     /// joints on it let go, sleeping neighbours wake.
     void remove(BodyImpl& body, bool report = true);
+    /// `remove` without telling anyone yet: the reports to emit once the state is consistent.
+    std::vector<Event> detach(BodyImpl& body, bool report);
     /// Re-adds a body so its broadphase pairs follow changed filters (no reports).
     void refresh(BodyImpl& body);
     /// Puts the body where its node is now.
@@ -148,10 +154,7 @@ struct WorldImpl {
     // ---- stepping ----
     void step(double dt);
 
-    struct Event {
-        Ref<Node> target, other;
-        bool entered = false;
-    };
+    /// Delivers reports; a receiver may change the world meanwhile.
     void emit(std::vector<Event>& events);
 
     SceneTree& tree;

@@ -175,3 +175,45 @@ TEST_F(BodiesTest, JointsKeepTheirLimbsAttached) {
     EXPECT_FALSE(pin->is_active());
     EXPECT_TRUE(hip->is_active());
 }
+
+TEST_F(BodiesTest, EveryShapeKindRestsAtItsSizeOnATriangleMeshGround) {
+    const float h = 20.0f;
+    auto mesh = std::make_shared<ConcavePolygonShape3D>(std::vector<glm::vec3>{
+        {-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {-h, 0, -h}, {h, 0, h}, {h, 0, -h}});
+    StaticBody3D* ground_mesh = make_body<StaticBody3D>(mesh, {0, 0, 0});
+    std::vector<glm::vec3> slab;
+    for (float x : {-0.3f, 0.3f})
+        for (float y : {-0.05f, 0.05f})
+            for (float z : {-0.3f, 0.3f}) slab.push_back({x, y, z});
+    struct Case {
+        const char* name;
+        std::shared_ptr<Shape3D> shape;
+        float rest_height;  // of the origin
+    };
+    const Case cases[] = {
+        {"box", std::make_shared<BoxShape3D>(glm::vec3(0.4f, 0.2f, 0.4f)), 0.1f},
+        {"sphere", std::make_shared<SphereShape3D>(0.25f), 0.25f},
+        {"capsule", std::make_shared<CapsuleShape3D>(0.1f, 0.8f), 0.1f},  // it topples over
+        {"cylinder", std::make_shared<CylinderShape3D>(0.3f, 0.2f), 0.1f},
+        {"convex", std::make_shared<ConvexPolygonShape3D>(slab), 0.05f},
+    };
+    std::vector<RigidBody3D*> bodies;
+    float x = -6.0f;
+    for (const Case& k : cases) {
+        bodies.push_back(make_body<RigidBody3D>(k.shape, {x += 2.0f, 1.0f, 0}));
+        bodies.back()->set_angular_damp(2.0f);
+    }
+    bodies[2]->set_rotation({0.3f, 0, 0.2f});
+    tree.step(240);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_NEAR(bodies[i]->global_position().y, cases[i].rest_height, 0.02f);
+    }
+    // A moving body cannot use a concave shape: it is left without it, out of the simulation.
+    RigidBody3D* odd = make_body<RigidBody3D>(mesh, {0, 5, 5});
+    EXPECT_FALSE(odd->in_simulation());
+    auto hit = physics().intersect_ray({0.5f, 3, 3}, {0.5f, -3, 3});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, ground_mesh);
+    EXPECT_NEAR(hit->normal.y, 1.0f, 1e-3f);
+}
