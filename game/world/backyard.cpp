@@ -112,8 +112,8 @@ engine::Node* Backyard::spawn_placed(const std::shared_ptr<Json>& entry) {
 }
 
 bool Backyard::event_script_qualifies(std::string_view script) {
-    if (!Plugins::file_name(script).starts_with(EVENT_PREFIX)) return false;
     std::string path = Plugins::normalise(script);
+    if (!Plugins::file_name(path).starts_with(EVENT_PREFIX)) return false;
     for (const std::string& s : Plugins::scripts_in(EVENTS_FOLDER))
         if (s == path) return true;
     return false;
