@@ -14,6 +14,7 @@
 #include "engine/scene/environment.h"
 #include "game/core/game.h"
 #include "game/core/registry.h"
+#include "game/pawn/pet_pawn.h"
 #include "game/world/yard_layout.h"
 
 namespace grivvy {
@@ -149,10 +150,14 @@ void Backyard::_add_start_players() {
 }
 
 engine::Ref<PetPawn> Backyard::_spawn_pet(int index) {
-    // The pet is not in the game yet. Its steps: make a PetPawn and call its
-    // setup(player_species, index) before it enters the tree; place it at (index x 1.6, 0.2, 5);
-    // add it to the world, then move its camera rig to its position; append it to `pawns`.
-    return {};
+    auto made = std::make_unique<PetPawn>();
+    made->setup(player_species, index);
+    const glm::vec3 at(static_cast<float>(index) * 1.6f, 0.2f, 5.0f);
+    made->set_position(at);
+    PetPawn* pet = add_child(std::move(made));
+    if (engine::Node3D* rig = pet->cam_rig.get()) rig->set_global_position(at);
+    pawns.emplace_back(pet);
+    return pet;
 }
 
 void Backyard::add_player(int device) {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../core/core_fixture.h"
 #include "engine/core/plugins.h"
 #include "engine/input/scripted_input.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/label3d.h"
+#include "game/core/core_fixture.h"
 #include "game/pawn/pet_pawn.h"
 
 namespace pet_test {
