@@ -1,0 +1,454 @@
+#include "engine/render/shaders.h"
+
+namespace engine::shaders {
+
+namespace {
+
+// The per-view uniform block, shared by every 3D stage.
+#define FRAME_BLOCK                                                                               \
+    "layout(std140) uniform Frame {\n"                                                            \
+    "    mat4 u_view_proj;\n"                                                                     \
+    "    mat4 u_shadow_matrix;\n"                                                                 \
+    "    vec4 u_camera_pos;\n"                                                                    \
+    "    vec4 u_dir_dir[3];\n"   /* xyz: toward the light */                                      \
+    "    vec4 u_dir_color[3];\n" /* rgb: linear colour x energy */                                \
+    "    vec4 u_shadow;\n"       /* x: on, y: filter radius (shadow uv), z: fade start, w: end */ \
+    "    vec4 u_amb_up;\n"                                                                        \
+    "    vec4 u_amb_side;\n"                                                                      \
+    "    vec4 u_amb_down;\n"                                                                      \
+    "    vec4 u_fog;\n"     /* rgb: colour, a: density (0: off) */                                \
+    "    ivec4 u_counts;\n" /* x: directional lights */                                           \
+    "};\n"
+
+}  // namespace
+
+const char* const MESH_VS = FRAME_BLOCK R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in vec4 i_row0;
+layout(location = 5) in vec4 i_row1;
+layout(location = 6) in vec4 i_row2;
+layout(location = 7) in vec4 i_color;
+
+uniform mat4 u_node;
+
+out vec3 v_world;
+out vec3 v_local;
+out vec3 v_normal;
+out vec3 v_local_normal;
+out vec2 v_uv;
+out vec4 v_color;
+
+invariant gl_Position;
+
+void main() {
+    mat4 instance = transpose(mat4(i_row0, i_row1, i_row2, vec4(0.0, 0.0, 0.0, 1.0)));
+    mat4 model = u_node * instance;
+    vec4 world = model * vec4(a_position, 1.0);
+    // The inverse transpose of a rotation-and-scale basis, without inverting a matrix.
+    mat3 basis = mat3(model);
+    vec3 inv_scale2 = 1.0 / max(vec3(dot(basis[0], basis[0]), dot(basis[1], basis[1]),
+                                     dot(basis[2], basis[2])), vec3(1e-12));
+    v_normal = basis * (a_normal * inv_scale2);
+    v_world = world.xyz;
+    v_local = a_position;
+    v_local_normal = a_normal;
+    v_uv = a_uv;
+    v_color = a_color * i_color;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+const char* const STANDARD_FS = FRAME_BLOCK R"(
+in vec3 v_world;
+in vec3 v_local;
+in vec3 v_normal;
+in vec3 v_local_normal;
+in vec2 v_uv;
+in vec4 v_color;
+
+uniform vec4 u_albedo;      // linear, alpha
+uniform vec3 u_emission;    // linear x energy
+uniform vec3 u_uv_scale;
+uniform float u_sharpness;
+uniform vec4 u_surface;     // roughness, metallic, specular, 0
+uniform vec4 u_rim;         // on, amount, tint, 0
+uniform ivec2 u_vertex_color; // use as albedo, is sRGB
+uniform int u_additive;
+uniform int u_omni_count;
+uniform vec4 u_omni_pos[8];   // xyz, range
+uniform vec4 u_omni_color[8]; // rgb linear x energy, attenuation
+uniform sampler2D u_albedo_tex;
+uniform sampler2DShadow u_shadow_map;
+
+out vec4 frag;
+
+vec3 to_linear(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
+}
+
+vec4 sample_albedo(vec3 n) {
+#if defined(TRIPLANAR)
+#if defined(WORLD_TRIPLANAR)
+    vec3 p = v_world * u_uv_scale;
+#else
+    vec3 p = v_local * u_uv_scale;
+#endif
+    vec3 w = pow(abs(n), vec3(u_sharpness));
+    w /= max(w.x + w.y + w.z, 1e-5);
+    return texture(u_albedo_tex, vec2(p.z, -p.y)) * w.x + texture(u_albedo_tex, p.xz) * w.y +
+           texture(u_albedo_tex, vec2(p.x, -p.y)) * w.z;
+#else
+    return texture(u_albedo_tex, v_uv * u_uv_scale.xy);
+#endif
+}
+
+float sun_shadow(vec3 n, float ndotl) {
+#if defined(SHADOWS)
+    float dist = length(u_camera_pos.xyz - v_world);
+    if (u_shadow.x < 0.5 || dist > u_shadow.w) return 1.0;
+    // Pushed along the normal, more at grazing light, against shadow acne.
+    vec3 p = v_world + n * (0.02 + 0.06 * (1.0 - ndotl));
+    vec4 s = u_shadow_matrix * vec4(p, 1.0);
+    if (s.z >= 1.0) return 1.0;
+    float r = u_shadow.y;
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            lit += texture(u_shadow_map, vec3(s.xy + vec2(x, y) * r, s.z));
+    lit /= 9.0;
+    float fade = smoothstep(u_shadow.z, u_shadow.w, dist);
+    return mix(lit, 1.0, fade);
+#else
+    return 1.0;
+#endif
+}
+
+vec3 ambient(vec3 n) {
+    return n.y >= 0.0 ? mix(u_amb_side.rgb, u_amb_up.rgb, n.y)
+                      : mix(u_amb_side.rgb, u_amb_down.rgb, -n.y);
+}
+
+void main() {
+    vec4 albedo = u_albedo;
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+#if defined(TEXTURED)
+#if defined(WORLD_TRIPLANAR)
+    albedo *= sample_albedo(n);
+#else
+    albedo *= sample_albedo(normalize(v_local_normal));
+#endif
+#endif
+    if (u_vertex_color.x != 0) {
+        vec4 vc = v_color;
+        if (u_vertex_color.y != 0) vc.rgb = to_linear(vc.rgb);
+        albedo *= vc;
+    }
+    vec3 color;
+#if defined(UNSHADED)
+    color = albedo.rgb + u_emission;
+#else
+    float roughness = clamp(u_surface.x, 0.0, 1.0);
+    float metallic = clamp(u_surface.y, 0.0, 1.0);
+    vec3 v = normalize(u_camera_pos.xyz - v_world);
+    float ndotv = max(dot(n, v), 0.0);
+    vec3 diffuse = albedo.rgb * (1.0 - metallic);
+    vec3 spec_color = mix(vec3(0.08 * u_surface.z), albedo.rgb, metallic);
+    float shininess = exp2(11.0 * (1.0 - roughness)) + 1.0;
+    float spec_norm = (shininess + 8.0) / 25.0;
+    vec3 rim_color = mix(vec3(1.0), albedo.rgb, u_rim.z);
+    float rim = u_rim.x > 0.5 ? u_rim.y * pow(1.0 - ndotv, 4.0) : 0.0;
+
+    color = diffuse * ambient(n);
+    for (int i = 0; i < u_counts.x; ++i) {
+        vec3 l = u_dir_dir[i].xyz;
+        float ndotl = dot(n, l);
+        float lit = max(ndotl, 0.0);
+        float shadow = i == 0 ? sun_shadow(n, lit) : 1.0;
+        vec3 h = normalize(l + v);
+        vec3 radiance = u_dir_color[i].rgb * shadow;
+        color += radiance * (diffuse * lit +
+                             spec_color * spec_norm * pow(max(dot(n, h), 0.0), shininess) * lit +
+                             rim_color * rim * smoothstep(-0.3, 0.6, ndotl));
+    }
+    for (int i = 0; i < u_omni_count; ++i) {
+        vec3 to_light = u_omni_pos[i].xyz - v_world;
+        float d = length(to_light);
+        float range = u_omni_pos[i].w;
+        if (d >= range) continue;
+        vec3 l = to_light / max(d, 1e-4);
+        float t = d / range;
+        float atten = pow(1.0 - t, u_omni_color[i].w) * (1.0 - t * t);
+        float ndotl = dot(n, l);
+        float lit = max(ndotl, 0.0);
+        vec3 h = normalize(l + v);
+        color += u_omni_color[i].rgb * atten *
+                 (diffuse * lit + spec_color * spec_norm * pow(max(dot(n, h), 0.0), shininess) * lit +
+                  rim_color * rim * smoothstep(-0.3, 0.6, ndotl));
+    }
+    color += u_emission;
+#endif
+    if (u_fog.a > 0.0) {
+        float f = 1.0 - exp(-u_fog.a * length(u_camera_pos.xyz - v_world));
+        color = u_additive != 0 ? color * (1.0 - f) : mix(color, u_fog.rgb, f);
+    }
+    frag = vec4(color, albedo.a);
+}
+)";
+
+const char* const GRID_FS = R"(
+in vec3 v_world;
+in vec2 v_uv;
+
+uniform vec4 u_tint;  // linear, alpha
+uniform float u_cell;
+
+out vec4 frag;
+
+void main() {
+    vec2 c = v_world.xz / u_cell;
+    vec2 rate = max(fwidth(c), vec2(0.0001));
+    vec2 d = abs(fract(c - 0.5) - 0.5) / rate;
+    float line = 1.0 - min(min(d.x, d.y), 1.0);
+    float r = length(v_uv * 2.0 - 1.0);
+    float fade = 1.0 - smoothstep(0.45, 1.0, r);
+    frag = vec4(u_tint.rgb, (0.06 + 0.55 * line) * fade * u_tint.a);
+}
+)";
+
+const char* const DEPTH_FS = R"(
+void main() {}
+)";
+
+const char* const LABEL_VS = FRAME_BLOCK R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+
+uniform mat4 u_node;
+
+out vec3 v_world;
+out vec2 v_uv;
+out vec4 v_color;
+
+void main() {
+    vec4 world = u_node * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+const char* const LABEL_FS = FRAME_BLOCK R"(
+in vec3 v_world;
+in vec2 v_uv;
+in vec4 v_color;
+
+uniform sampler2D u_atlas;
+uniform float u_alpha;
+
+out vec4 frag;
+
+void main() {
+    float coverage = texture(u_atlas, v_uv).r;
+    vec3 color = v_color.rgb;
+    if (u_fog.a > 0.0) {
+        float f = 1.0 - exp(-u_fog.a * length(u_camera_pos.xyz - v_world));
+        color = mix(color, u_fog.rgb, f);
+    }
+    frag = vec4(color, v_color.a * coverage * u_alpha);
+}
+)";
+
+const char* const FULLSCREEN_VS = R"(
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+const char* const SKY_FS = FRAME_BLOCK R"(
+in vec2 v_uv;
+
+uniform mat4 u_inv_view_proj;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground_horizon;
+uniform vec3 u_ground_bottom;
+uniform vec4 u_curves;   // sky curve, ground curve, sun glow angle (radians), glow curve
+uniform vec4 u_sun;      // xyz: toward the sun, w: disc radius (radians; 0: no sun)
+uniform vec3 u_sun_color;
+uniform float u_energy;
+uniform float u_fog_affect;
+
+out vec4 frag;
+
+void main() {
+    vec4 far_point = u_inv_view_proj * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
+    vec3 dir = normalize(far_point.xyz / far_point.w - u_camera_pos.xyz);
+    float elevation = asin(clamp(dir.y, -1.0, 1.0)) / 1.5707963;
+    vec3 color;
+    if (elevation >= 0.0)
+        color = mix(u_top, u_horizon, pow(1.0 - elevation, 1.0 / max(u_curves.x, 1e-3)));
+    else
+        color = mix(u_ground_bottom, u_ground_horizon,
+                    pow(1.0 + elevation, 1.0 / max(u_curves.y, 1e-3)));
+    if (u_sun.w > 0.0 || u_curves.z > 0.0) {
+        float angle = acos(clamp(dot(dir, u_sun.xyz), -1.0, 1.0));
+        if (angle < u_sun.w) {
+            color = u_sun_color * 4.0;
+        } else if (angle < u_curves.z) {
+            float glow = pow(1.0 - (angle - u_sun.w) / max(u_curves.z - u_sun.w, 1e-4),
+                             1.0 / max(u_curves.w, 1e-3));
+            color = mix(color, u_sun_color, clamp(glow, 0.0, 1.0));
+        }
+    }
+    color *= u_energy;
+    if (u_fog.a > 0.0) color = mix(color, u_fog.rgb, clamp(u_fog_affect, 0.0, 1.0));
+    frag = vec4(color, 1.0);
+}
+)";
+
+const char* const SSAO_FS = R"(
+in vec2 v_uv;
+
+uniform sampler2D u_depth;
+uniform mat4 u_inv_proj;
+uniform vec2 u_texel;       // one pixel of the AO target in uv
+uniform float u_radius_uv;  // the sampling radius at 1 m away, in uv of the height
+uniform float u_aspect;
+
+out vec4 frag;
+
+vec3 view_position(vec2 uv) {
+    float z = texture(u_depth, uv).r * 2.0 - 1.0;
+    vec4 p = u_inv_proj * vec4(uv * 2.0 - 1.0, z, 1.0);
+    return p.xyz / p.w;
+}
+
+void main() {
+    float depth = texture(u_depth, v_uv).r;
+    if (depth >= 1.0) {
+        frag = vec4(1.0);
+        return;
+    }
+    vec3 p = view_position(v_uv);
+    vec3 px = view_position(v_uv + vec2(u_texel.x, 0.0)) - p;
+    vec3 py = view_position(v_uv + vec2(0.0, u_texel.y)) - p;
+    vec3 n = normalize(cross(px, py));
+    const float RADIUS = 0.6;  // metres
+    float radius = RADIUS * u_radius_uv / max(-p.z, 0.1);
+    radius = min(radius, 0.15);
+    // A rotation per pixel that repeats every 4 x 4 pixels; the blur evens it out.
+    vec2 cell = mod(floor(gl_FragCoord.xy), 4.0);
+    float spin = (cell.x * 4.0 + cell.y) * 0.3926991 + fract(cell.y * 0.5) * 0.2;
+    float occlusion = 0.0;
+    const int SAMPLES = 8;
+    for (int i = 0; i < SAMPLES; ++i) {
+        float t = (float(i) + 0.5) / float(SAMPLES);
+        float a = spin + float(i) * 2.3999632;
+        vec2 offset = vec2(cos(a) / u_aspect, sin(a)) * radius * t;
+        vec3 q = view_position(v_uv + offset);
+        vec3 d = q - p;
+        float dist2 = dot(d, d);
+        float falloff = max(0.0, 1.0 - dist2 / (RADIUS * RADIUS * 4.0));
+        occlusion += max(0.0, dot(d, n) - 0.02 * -p.z) / (dist2 + 0.01) * falloff;
+    }
+    occlusion = clamp(occlusion * 0.6 / float(SAMPLES), 0.0, 1.0);
+    frag = vec4(1.0 - occlusion);
+}
+)";
+
+const char* const BLUR_FS = R"(
+in vec2 v_uv;
+uniform sampler2D u_source;
+uniform vec2 u_texel;
+out vec4 frag;
+void main() {
+    float sum = 0.0;
+    for (int y = -2; y < 2; ++y)
+        for (int x = -2; x < 2; ++x) sum += texture(u_source, v_uv + (vec2(x, y) + 0.5) * u_texel).r;
+    frag = vec4(sum / 16.0);
+}
+)";
+
+const char* const POST_FS = R"(
+in vec2 v_uv;
+
+uniform sampler2D u_color;
+uniform sampler2D u_ao;
+uniform int u_use_ao;
+uniform float u_exposure;
+uniform float u_white;
+uniform int u_filmic;
+uniform int u_adjust;
+uniform vec3 u_bcs;  // brightness, contrast, saturation
+
+out vec4 frag;
+
+// John Hable's filmic curve.
+vec3 hable(vec3 x) {
+    const float A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;
+    return (x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F) - E / F;
+}
+
+vec3 to_srgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+
+void main() {
+    vec3 c = texture(u_color, v_uv).rgb;
+    if (u_use_ao != 0) c *= mix(1.0, texture(u_ao, v_uv).r, 0.85);
+    c *= u_exposure;
+    if (u_filmic != 0) {
+        const float BIAS = 2.0;
+        c = hable(c * BIAS) / hable(vec3(max(u_white, 1.0) * BIAS * 1.5));
+    }
+    c = to_srgb(c);
+    if (u_adjust != 0) {
+        c *= u_bcs.x;
+        c = mix(vec3(0.5), c, u_bcs.y);
+        c = mix(vec3(dot(c, vec3(0.2126, 0.7152, 0.0722))), c, u_bcs.z);
+        c = clamp(c, 0.0, 1.0);
+    }
+    frag = vec4(c, 1.0);
+}
+)";
+
+const char* const CANVAS_VS = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+uniform vec2 u_target;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    vec2 p = a_position / u_target * 2.0 - 1.0;
+    gl_Position = vec4(p.x, -p.y, 0.0, 1.0);
+}
+)";
+
+const char* const CANVAS_FS = R"(
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform int u_mode;  // 0: colour, 1: coverage atlas, 2: RGBA
+out vec4 frag;
+void main() {
+    vec4 c = v_color;
+    if (u_mode == 1) c.a *= texture(u_texture, v_uv).r;
+    else if (u_mode == 2) c *= texture(u_texture, v_uv);
+    frag = c;
+}
+)";
+
+}  // namespace engine::shaders
