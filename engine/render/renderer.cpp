@@ -10,6 +10,8 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 #include <map>
+#include <chrono>
+#include <cstdio>
 #include <unordered_map>
 
 #include "engine/core/console.h"
@@ -42,15 +44,28 @@ constexpr int MAX_DIRECTIONAL = 3;
 /// Metres toward the sun beyond the shadowed area where casters still throw shadows into it.
 constexpr float SHADOW_CASTER_REACH = 60.0f;
 constexpr int PRUNE_EVERY_FRAMES = 120;
+/// Frames a caster must stay put before it joins the cached layer of the shadow map.
+constexpr int STILL_FRAMES = 20;
+/// The shadow map's region moves in steps of this part of the shadow distance, so that the
+/// cached layer lasts while the camera moves about.
+constexpr float SHADOW_STEP = 0.125f;
 
-// Standard material variants.
+// Standard material variants: each feature compiled in or out.
 enum Variant : int {
     TEXTURED = 1,
     TRIPLANAR = 2,
     WORLD_TRIPLANAR = 4,
     UNSHADED = 8,
     SHADOWS = 16,
+    VERTEX_COLOR = 32,
+    VERTEX_COLOR_SRGB = 64,
+    RIM = 128,
+    FOG = 256,
+    OMNI = 512,
+    ADDITIVE = 1024,
+    DIR_SHIFT = 11,  // two bits: the directional lights, 0..3
 };
+constexpr int GRID_VARIANT = -1;
 
 float srgb_to_linear(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
@@ -120,6 +135,7 @@ struct FrameBlock {
     glm::vec4 amb_up, amb_side, amb_down;
     glm::vec4 fog;
     glm::ivec4 counts;
+    glm::vec4 tone;
 };
 
 struct LabelVertex {
@@ -131,21 +147,36 @@ struct LabelVertex {
 // The render targets of one viewport.
 struct Target {
     glm::ivec2 render_size{0}, out_size{0}, ao_size{0};
-    GLuint hdr_fbo = 0, hdr_color = 0, hdr_depth = 0;
+    GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
     GLuint ao_fbo[2]{0, 0}, ao_tex[2]{0, 0};
     // The finished picture (sub-viewports; the main viewport's is the copied screen).
     GLuint out_fbo = 0, out_color = 0;
     bool drawn = false;
+    // The shadow map of the casters that keep still, kept while they and the light's frame
+    // stay the same.
+    GLuint still_shadow_tex = 0, still_shadow_fbo = 0;
+    int still_shadow_size = 0;
+    uint64_t still_hash = 0;
+    // The map the view reads while casters move: the still layer with the moving casters
+    // drawn in. Outside `dirty` (texel rects: x0, y0, x1, y1) it equals the still layer.
+    GLuint shadow_tex = 0, shadow_fbo = 0;
+    int shadow_size = 0;
+    bool shadow_synced = false;
+    std::vector<glm::ivec4> dirty;
 };
 
 void free_target(Target& t) {
-    glDeleteFramebuffers(1, &t.hdr_fbo);
-    glDeleteTextures(1, &t.hdr_color);
-    glDeleteTextures(1, &t.hdr_depth);
+    glDeleteFramebuffers(1, &t.scene_fbo);
+    glDeleteTextures(1, &t.scene_color);
+    glDeleteTextures(1, &t.scene_depth);
     glDeleteFramebuffers(2, t.ao_fbo);
     glDeleteTextures(2, t.ao_tex);
     glDeleteFramebuffers(1, &t.out_fbo);
     glDeleteTextures(1, &t.out_color);
+    glDeleteFramebuffers(1, &t.still_shadow_fbo);
+    glDeleteTextures(1, &t.still_shadow_tex);
+    glDeleteFramebuffers(1, &t.shadow_fbo);
+    glDeleteTextures(1, &t.shadow_tex);
     t = Target{};
 }
 
@@ -250,8 +281,7 @@ struct Renderer::Impl final : RenderBackend {
     GLuint frame_ubo = 0, stream_vbo = 0, label_vbo = 0, canvas_vao = 0, canvas_vbo = 0,
            canvas_ebo = 0, empty_vao = 0, label_vao = 0;
     size_t stream_capacity = 0, label_capacity = 0;
-    GLuint shadow_tex = 0, shadow_fbo = 0;
-    int shadow_size = 0;
+    int shadow_size = 0;  // of the view being drawn
     GLuint screen_copy_fbo = 0, screen_copy_tex = 0;
     glm::ivec2 screen_copy_size{0};
     bool screen_drawn = false;
@@ -269,7 +299,13 @@ struct Renderer::Impl final : RenderBackend {
     std::vector<GeometryInstance3D*> visible;
     std::vector<gl::Instance> stream;
     std::vector<LabelVertex> label_stream;
-    std::vector<Draw> opaque, transparent, on_top, casters;
+    std::vector<Draw> opaque, transparent, on_top, casters, still_casters;
+    struct Motion {
+        Transform3D transform;
+        uint64_t id = 0, version = 0, frame = 0;
+        int still = 0;
+    };
+    std::unordered_map<const GeometryInstance3D*, Motion> motion;
     std::vector<LabelDraw> labels_;
     std::vector<Omni> omnis;
     const Omni* bound_omnis[MAX_OMNI]{};
@@ -284,8 +320,6 @@ struct Renderer::Impl final : RenderBackend {
         glDeleteBuffers(5, buffers);
         GLuint vaos[] = {canvas_vao, empty_vao, label_vao};
         glDeleteVertexArrays(3, vaos);
-        glDeleteTextures(1, &shadow_tex);
-        glDeleteFramebuffers(1, &shadow_fbo);
         glDeleteTextures(1, &screen_copy_tex);
         glDeleteFramebuffers(1, &screen_copy_fbo);
     }
@@ -305,12 +339,14 @@ struct Renderer::Impl final : RenderBackend {
     bool init() {
         using namespace shaders;
         bool ok =
-            build(grid, MESH_VS, GRID_FS, "") && build(depth, MESH_VS, DEPTH_FS, "") &&
+            build(grid, MESH_VS, GRID_FS, "#define GRID\n") &&
+                  build(depth, MESH_VS, DEPTH_FS, "#define DEPTH_ONLY\n") &&
             build(label, LABEL_VS, LABEL_FS, "") && build(sky, FULLSCREEN_VS, SKY_FS, "") &&
             build(ssao, FULLSCREEN_VS, SSAO_FS, "") && build(blur, FULLSCREEN_VS, BLUR_FS, "") &&
             build(post, FULLSCREEN_VS, POST_FS, "") && build(canvas, CANVAS_VS, CANVAS_FS, "");
         // Build the common variants now, so a broken driver shows at start, not mid-game.
-        ok = ok && standard_program(0) && standard_program(SHADOWS) && standard_program(UNSHADED);
+        ok = ok && standard_program(1 << DIR_SHIFT) &&
+             standard_program(SHADOWS | (1 << DIR_SHIFT)) && standard_program(UNSHADED);
         if (!ok) return false;
 
         glGenBuffers(1, &frame_ubo);
@@ -367,6 +403,13 @@ struct Renderer::Impl final : RenderBackend {
         if (variant & WORLD_TRIPLANAR) defines += "#define WORLD_TRIPLANAR\n";
         if (variant & UNSHADED) defines += "#define UNSHADED\n";
         if (variant & SHADOWS) defines += "#define SHADOWS\n";
+        if (variant & VERTEX_COLOR) defines += "#define VERTEX_COLOR\n";
+        if (variant & VERTEX_COLOR_SRGB) defines += "#define VERTEX_COLOR_SRGB\n";
+        if (variant & RIM) defines += "#define RIM\n";
+        if (variant & FOG) defines += "#define FOG\n";
+        if (variant & OMNI) defines += "#define OMNI\n";
+        if (variant & ADDITIVE) defines += "#define ADDITIVE\n";
+        defines += "#define DIR_COUNT " + std::to_string((variant >> DIR_SHIFT) & 3) + "\n";
         if (!build(*slot, shaders::MESH_VS, shaders::STANDARD_FS, defines)) return nullptr;
         glUseProgram(slot->id());
         slot->set_sampler("u_albedo_tex", 0);
@@ -452,6 +495,7 @@ struct Renderer::Impl final : RenderBackend {
                 ++it;
             }
         }
+        std::erase_if(motion, [&](const auto& m) { return m.second.frame + 2 < frames; });
         for (auto it = label_meshes.begin(); it != label_meshes.end();) {
             if (!it->second.seen)
                 it = label_meshes.erase(it);
@@ -471,15 +515,15 @@ struct Renderer::Impl final : RenderBackend {
         t.out_size = size;
     }
 
-    void ensure_hdr(Target& t, glm::ivec2 size, bool ao, float ao_scale) {
-        if (!t.hdr_fbo || t.render_size != size) {
-            glDeleteFramebuffers(1, &t.hdr_fbo);
-            glDeleteTextures(1, &t.hdr_color);
-            glDeleteTextures(1, &t.hdr_depth);
-            t.hdr_color = make_texture(GL_RGBA16F, size, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
-            t.hdr_depth = make_texture(GL_DEPTH_COMPONENT24, size, GL_DEPTH_COMPONENT,
+    void ensure_scene(Target& t, glm::ivec2 size, bool ao, float ao_scale) {
+        if (!t.scene_fbo || t.render_size != size) {
+            glDeleteFramebuffers(1, &t.scene_fbo);
+            glDeleteTextures(1, &t.scene_color);
+            glDeleteTextures(1, &t.scene_depth);
+            t.scene_color = make_texture(GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
+            t.scene_depth = make_texture(GL_DEPTH_COMPONENT24, size, GL_DEPTH_COMPONENT,
                                        GL_UNSIGNED_INT, GL_NEAREST);
-            t.hdr_fbo = make_fbo(t.hdr_color, t.hdr_depth);
+            t.scene_fbo = make_fbo(t.scene_color, t.scene_depth);
             t.render_size = size;
         }
         if (!ao) return;
@@ -494,17 +538,16 @@ struct Renderer::Impl final : RenderBackend {
         t.ao_size = ao_size;
     }
 
-    void ensure_shadow_map(int size) {
-        if (shadow_tex && shadow_size == size) return;
-        glDeleteTextures(1, &shadow_tex);
-        glDeleteFramebuffers(1, &shadow_fbo);
-        shadow_tex = make_texture(GL_DEPTH_COMPONENT24, glm::ivec2(size), GL_DEPTH_COMPONENT,
-                                  GL_UNSIGNED_INT, GL_LINEAR);
+    static void make_shadow_map(GLuint& tex, GLuint& fbo, int size) {
+        glDeleteTextures(1, &tex);
+        glDeleteFramebuffers(1, &fbo);
+        tex = make_texture(GL_DEPTH_COMPONENT24, glm::ivec2(size), GL_DEPTH_COMPONENT,
+                           GL_UNSIGNED_INT, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        shadow_fbo = make_fbo(0, shadow_tex);
-        shadow_size = size;
+        fbo = make_fbo(0, tex);
     }
+
 
     // ---- one view ----
 
@@ -516,6 +559,11 @@ struct Renderer::Impl final : RenderBackend {
         glm::mat4 light_view_proj{1.0f};
         Frustum caster_frustum;
         const DirectionalLight3D* sun = nullptr;
+        int variant_bits = 0;  // what every lit draw of the view has: lights, shadows, fog
+        Target* target = nullptr;
+        GLuint shadow_sampled = 0;  // the map the view's draws read
+        bool redraw_still = false;  // the still casters' layer is drawn again
+        std::vector<glm::ivec4> moving_rects;  // where the moving casters fall in the map
     };
 
     void render_view(RenderWorld& world, Viewport& viewport, Target& t, GLuint out_fbo,
@@ -540,10 +588,11 @@ struct Renderer::Impl final : RenderBackend {
         float aspect = float(viewport.size().x) / float(viewport.size().y);
         bool ao = env->ssao_enabled;
         float ao_scale = std::clamp(server.settings().ssao_scale, 0.25f, 1.0f);
-        ensure_hdr(t, rsize, ao, ao_scale);
+        ensure_scene(t, rsize, ao, ao_scale);
 
         ViewSetup v;
         v.env = env;
+        v.target = &t;
         v.view = camera->view();
         v.proj = camera->projection(aspect);
         v.view_proj = v.proj * v.view;
@@ -556,6 +605,8 @@ struct Renderer::Impl final : RenderBackend {
         block.camera_pos = glm::vec4(v.eye, 1.0f);
         setup_lights(world, *camera, aspect, v, block);
         setup_environment(*env, block);
+        v.variant_bits = (std::min(block.counts.x, 3) << DIR_SHIFT) | (v.shadows ? SHADOWS : 0) |
+                         (block.fog.a > 0 ? FOG : 0);
 
         visible.clear();
         world.collect_visible(*camera, aspect, visible);
@@ -566,6 +617,7 @@ struct Renderer::Impl final : RenderBackend {
         transparent.clear();
         on_top.clear();
         casters.clear();
+        still_casters.clear();
         labels_.clear();
         gather(v, *camera);
         if (v.shadows) gather_casters(world, v);
@@ -575,30 +627,47 @@ struct Renderer::Impl final : RenderBackend {
         glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &block);
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo);
 
+        static bool prof = getenv("RPROF");
+        auto tick = [&](const char* what) {
+            static auto last = std::chrono::steady_clock::now();
+            if (!prof) return;
+            glFinish();
+            auto now = std::chrono::steady_clock::now();
+            fprintf(stderr, "%s %.2f  ", what, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        };
+        tick("start");
         if (v.shadows) shadow_pass(v, block);
+        tick("shadow");
 
-        glBindFramebuffer(GL_FRAMEBUFFER, t.hdr_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.scene_fbo);
         glViewport(0, 0, rsize.x, rsize.y);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glm::vec3 bg = env->background == Environment::Background::Color || !env->sky
-                           ? linear(env->background_color)
-                           : glm::vec3(0);
+        // The background colour is shown as it is, like the App's clear colour.
+        Color bg = env->background == Environment::Background::Color || !env->sky
+                       ? env->background_color
+                       : colors::BLACK;
         glClearColor(bg.r, bg.g, bg.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, v.shadows ? shadow_tex : 0);
+        glBindTexture(GL_TEXTURE_2D, v.shadows ? v.shadow_sampled : 0);
         glActiveTexture(GL_TEXTURE0);
 
         glDepthFunc(GL_LEQUAL);
         bound_omni_count = -1;
-        draw_list(opaque, v);
+        draw_list(opaque);
+        tick("opaque");
         if (env->background == Environment::Background::Sky && env->sky) draw_sky(v, *env, block);
-        draw_list(transparent, v);
-        draw_list(on_top, v);
+        draw_list(transparent);
+        draw_list(on_top);
 
+        tick("rest");
         if (ao) ssao_pass(t, v);
+        tick("ao");
         post_pass(t, *env, ao, out_fbo, out_size);
+        tick("post");
+        if (prof) fprintf(stderr, "\n");
     }
 
     void setup_lights(RenderWorld& world, const Camera3D& camera, float aspect, ViewSetup& v,
@@ -634,34 +703,23 @@ struct Renderer::Impl final : RenderBackend {
         }
         block.counts = glm::ivec4(dirs, 0, 0, 0);
         int map_size = std::clamp(server.settings().shadow_map_size, 0, 8192);
-        if (v.sun && map_size > 0) fit_shadow(camera, aspect, *v.sun, map_size, v, block);
+        if (v.sun && map_size > 0) fit_shadow(camera, *v.sun, map_size, v, block);
     }
 
-    // Fits the sun's shadow map around the part of the view within the shadow distance: a
-    // sphere around that slice of the frustum, so the map's size does not change as the camera
-    // turns, moved in whole texels so the shadows' edges stay put as it moves.
-    void fit_shadow(const Camera3D& camera, float aspect, const DirectionalLight3D& sun,
-                    int map_size, ViewSetup& v, FrameBlock& block) {
+    // Fits the sun's shadow map around everything within the shadow distance of the camera:
+    // a sphere about the eye, so the map stays as it is while the camera turns, moved in
+    // steps of an eighth of the distance so that it stays put while the camera moves about.
+    void fit_shadow(const Camera3D& camera, const DirectionalLight3D& sun, int map_size,
+                    ViewSetup& v, FrameBlock& block) {
         float far = std::min(std::max(sun.shadow_max_distance(), 1.0f), camera.far());
-        float near = camera.near();
-        float tan_y = std::tan(math::deg_to_rad(camera.fov()) * 0.5f);
-        float tan_x = tan_y * aspect;
-        // The slice's bounding sphere along the view axis.
-        float k = tan_x * tan_x + tan_y * tan_y;
-        float centre_z = std::min(far, 0.5f * (near + far) * (1.0f + k));
-        glm::vec3 far_corner(tan_x * far, tan_y * far, far);
-        float radius = glm::length(far_corner - glm::vec3(0, 0, centre_z));
-        radius = std::ceil(radius * 4.0f) / 4.0f;
-        glm::vec3 centre = v.eye + v.forward * centre_z;
+        float step = far * SHADOW_STEP;
+        float radius = far + step;
 
         glm::vec3 dir = sun.direction();
         glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
         glm::mat4 light_view = glm::lookAt(glm::vec3(0), dir, up);
-        // Snap the centre to whole texels in the light's plane.
-        float texel = 2.0f * radius / float(map_size);
-        glm::vec3 lc = glm::vec3(light_view * glm::vec4(centre, 1.0f));
-        lc.x = std::floor(lc.x / texel) * texel;
-        lc.y = std::floor(lc.y / texel) * texel;
+        glm::vec3 lc = glm::vec3(light_view * glm::vec4(v.eye, 1.0f));
+        lc = glm::round(lc / step) * step;
         float reach = radius + SHADOW_CASTER_REACH;
         glm::mat4 ortho = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
                                      -lc.z - reach, -lc.z + radius);
@@ -674,7 +732,7 @@ struct Renderer::Impl final : RenderBackend {
         float filter = std::max(sun.shadow_blur(), 0.0f) * 1.25f +
                        std::max(sun.angular_distance(), 0.0f) * 0.5f;
         block.shadow = glm::vec4(1.0f, filter / float(map_size), far * 0.85f, far);
-        ensure_shadow_map(map_size);
+        shadow_size = map_size;
     }
 
     void setup_environment(const Environment& env, FrameBlock& block) {
@@ -705,6 +763,9 @@ struct Renderer::Impl final : RenderBackend {
         block.amb_up = glm::vec4(up, 0);
         block.amb_side = glm::vec4(side, 0);
         block.amb_down = glm::vec4(down, 0);
+        block.tone = glm::vec4(std::max(env.tonemap_exposure, 0.0f), env.tonemap_white,
+                               env.tonemap_mode == Environment::ToneMapper::Filmic ? 1.0f : 0.0f,
+                               0.0f);
         block.fog = env.fog_enabled && env.fog_density > 0
                         ? glm::vec4(linear(env.fog_light_color), env.fog_density)
                         : glm::vec4(0);
@@ -724,22 +785,22 @@ struct Renderer::Impl final : RenderBackend {
 
     const Material* resolve(const Material* m) const { return m ? m : &default_material; }
 
-    // The standard variant of a material, or -1 for the grid shader.
-    int variant_of(const Material* m, bool shadows) const {
+    // The standard variant of a material in this view (without its omni lights), or the grid.
+    int variant_of(const Material* m, const ViewSetup& view) const {
         if (auto* sm = dynamic_cast<const ShaderMaterial*>(m))
-            return sm->shader() == BUILD_GRID_SHADER ? -1 : (shadows ? SHADOWS : 0);
-        auto* s = static_cast<const StandardMaterial3D*>(m);
-        int v = 0;
-        if (s->unshaded)
-            return UNSHADED | (s->albedo_texture ? TEXTURED : 0) |
-                   (s->albedo_texture && s->triplanar ? TRIPLANAR : 0) |
-                   (s->albedo_texture && s->triplanar && s->world_triplanar ? WORLD_TRIPLANAR : 0);
-        if (s->albedo_texture) {
+            if (sm->shader() == BUILD_GRID_SHADER) return GRID_VARIANT;
+        const StandardMaterial3D& s = standard_of(m);
+        int v = view.variant_bits & FOG;
+        if (s.albedo_texture) {
             v |= TEXTURED;
-            if (s->triplanar) v |= TRIPLANAR | (s->world_triplanar ? WORLD_TRIPLANAR : 0);
+            if (s.triplanar) v |= TRIPLANAR | (s.world_triplanar ? WORLD_TRIPLANAR : 0);
         }
-        if (shadows) v |= SHADOWS;
-        return v;
+        if (s.vertex_color_use_as_albedo)
+            v |= VERTEX_COLOR | (s.vertex_color_is_srgb ? VERTEX_COLOR_SRGB : 0);
+        if (s.blend_mode == StandardMaterial3D::BlendMode::Add) v |= ADDITIVE;
+        if (s.unshaded) return v | UNSHADED;
+        if (s.rim_enabled && s.rim > 0) v |= RIM;
+        return v | (view.variant_bits & ~FOG);
     }
 
     // The standard material behind a material (the default one for an unknown shader).
@@ -762,6 +823,10 @@ struct Renderer::Impl final : RenderBackend {
     float view_depth(const ViewSetup& v, const AABB& box) const {
         return glm::dot(box.center() - v.eye, v.forward);
     }
+    // The depth of a box's far side.
+    float far_depth(const ViewSetup& v, const AABB& box) const {
+        return view_depth(v, box) + glm::length(box.size) * 0.5f;
+    }
 
     // Puts one surface's draw in the right list: opaque draws of the same surface and material
     // become one instanced draw (merged later), others are drawn one by one, back to front.
@@ -779,9 +844,8 @@ struct Renderer::Impl final : RenderBackend {
     };
     struct Batch {
         OpaqueKey key;
-        std::vector<gl::Instance> instances;
+        std::vector<std::pair<float, gl::Instance>> instances;  // with their depth keys
         AABB bounds;
-        bool has_bounds = false;
     };
     std::vector<Batch> batches;
     std::unordered_map<OpaqueKey, size_t, OpaqueKeyHash> batch_index;
@@ -791,14 +855,14 @@ struct Renderer::Impl final : RenderBackend {
                      const Transform3D& t, const AABB& world_box, bool overlay) {
         if (s.index_count == 0) return;
         m = resolve(m);
-        int variant = variant_of(m, v.shadows);
+        int variant = variant_of(m, v);
         bool transparent_pass = is_transparent(m) || overlay;
         if (!transparent_pass && !ignores_depth(m)) {
             OpaqueKey key{variant, m, &s};
             auto [it, fresh] = batch_index.try_emplace(key, batches.size());
-            if (fresh) batches.push_back({key, {}, world_box, true});
+            if (fresh) batches.push_back({key, {}, world_box});
             Batch& b = batches[it->second];
-            b.instances.push_back(instance_of(t, colors::WHITE));
+            b.instances.emplace_back(far_depth(v, world_box), instance_of(t, colors::WHITE));
             b.bounds = b.bounds.merged(world_box);
             return;
         }
@@ -825,7 +889,7 @@ struct Renderer::Impl final : RenderBackend {
         Draw d;
         d.surface = &s;
         d.material = m;
-        d.variant = variant_of(m, v.shadows);
+        d.variant = variant_of(m, v);
         d.instance_buffer = buffer;
         d.first = first;
         d.count = count;
@@ -839,8 +903,10 @@ struct Renderer::Impl final : RenderBackend {
             on_top.push_back(d);
         else if (is_transparent(m))
             transparent.push_back(d);
-        else
+        else {
+            d.depth = far_depth(v, world_box);
             opaque.push_back(d);
+        }
     }
 
     void gather(const ViewSetup& v, const Camera3D& camera) {
@@ -900,7 +966,10 @@ struct Renderer::Impl final : RenderBackend {
             }
         }
         // The merged opaque copies, in the stream.
+        // The merged opaque copies, nearest first, in the stream.
         for (Batch& b : batches) {
+            std::sort(b.instances.begin(), b.instances.end(),
+                      [](const auto& x, const auto& y) { return x.first < y.first; });
             Draw d;
             d.surface = b.key.surface;
             d.material = b.key.material;
@@ -908,14 +977,17 @@ struct Renderer::Impl final : RenderBackend {
             d.first = stream.size();
             d.count = int(b.instances.size());
             d.bounds = b.bounds;
-            stream.insert(stream.end(), b.instances.begin(), b.instances.end());
+            d.depth = b.instances.front().first;
+            for (const auto& [depth, instance] : b.instances) stream.push_back(instance);
             opaque.push_back(d);
         }
-        // Fewest changes of program, then material, then mesh.
+        // Each draw is one shader, material and mesh; the draws go front to back, since on a
+        // software rasteriser the pixels hidden by nearer ones cost far more than the changes
+        // of state. Far ends count, so that the ground goes after what stands on it.
         std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+            if (a.depth != b.depth) return a.depth < b.depth;
             if (a.variant != b.variant) return a.variant < b.variant;
-            if (a.material != b.material) return a.material < b.material;
-            return a.surface < b.surface;
+            return a.material < b.material;
         });
         auto back_to_front = [](const Draw& a, const Draw& b) {
             if (a.priority != b.priority) return a.priority < b.priority;
@@ -926,14 +998,54 @@ struct Renderer::Impl final : RenderBackend {
         std::stable_sort(on_top.begin(), on_top.end(), back_to_front);
     }
 
-    void gather_casters(RenderWorld& world, const ViewSetup& v) {
+    // How many frames a caster has kept its transform and shape (0 when it changed).
+    int still_frames(const GeometryInstance3D* g, const Transform3D& t, uint64_t id,
+                     uint64_t version) {
+        Motion& m = motion[g];
+        if (m.frame == frames) return m.still;
+        bool same = m.frame + 1 == frames && m.id == id && m.version == version &&
+                    std::memcmp(&m.transform, &t, sizeof t) == 0;
+        m.still = same ? std::min(m.still + 1, STILL_FRAMES) : 0;
+        m.transform = t;
+        m.id = id;
+        m.version = version;
+        m.frame = frames;
+        return m.still;
+    }
+
+    // The shadow casters of the view, in two layers: those that keep still (drawn again only
+    // when that layer changes) and the rest (drawn every frame).
+    void gather_casters(RenderWorld& world, ViewSetup& v) {
         // Casters merge by surface alone: the depth pass has one program.
-        std::unordered_map<const gl::Surface*, std::vector<gl::Instance>> merged;
-        std::vector<const gl::Surface*> order;
-        auto add = [&](const gl::Surface& s, const Transform3D& t) {
-            auto [it, fresh] = merged.try_emplace(&s);
-            if (fresh) order.push_back(&s);
-            it->second.push_back(instance_of(t, colors::WHITE));
+        struct Layer {
+            std::unordered_map<const gl::Surface*, std::vector<gl::Instance>> merged;
+            std::vector<const gl::Surface*> order;
+            void add(const gl::Surface& s, const Transform3D& t) {
+                auto [it, fresh] = merged.try_emplace(&s);
+                if (fresh) order.push_back(&s);
+                it->second.push_back(instance_of(t, colors::WHITE));
+            }
+        };
+        Layer still, moving;
+        // The texels of the map a moving caster can write.
+        auto footprint = [&](const AABB& box) {
+            glm::vec2 lo(1e9f), hi(-1e9f);
+            for (int c = 0; c < 8; ++c) {
+                glm::vec3 corner = box.position + box.size * glm::vec3(c & 1, (c >> 1) & 1, c >> 2);
+                glm::vec4 q = v.light_view_proj * glm::vec4(corner, 1.0f);
+                glm::vec2 uv = (glm::vec2(q) * 0.5f + 0.5f) * float(shadow_size);
+                lo = glm::min(lo, uv);
+                hi = glm::max(hi, uv);
+            }
+            glm::ivec4 r(glm::floor(lo) - 2.0f, glm::ceil(hi) + 2.0f);
+            r = glm::clamp(r, glm::ivec4(0), glm::ivec4(shadow_size));
+            if (r.z > r.x && r.w > r.y) v.moving_rects.push_back(r);
+        };
+        std::vector<Draw> still_multi, moving_multi;
+        uint64_t hash = 1469598103934665603ull;
+        auto mix = [&](const void* data, size_t bytes) {
+            auto* p = static_cast<const unsigned char*>(data);
+            for (size_t i = 0; i < bytes; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
         };
         auto casts = [&](const Material* m) {
             m = resolve(m);
@@ -944,18 +1056,36 @@ struct Renderer::Impl final : RenderBackend {
             AABB box = g->global_aabb();
             if (!g->range_allows(glm::distance(v.eye, box.center()))) continue;
             if (!v.caster_frustum.intersects(box)) continue;
+            const Transform3D& t = g->global_transform();
             if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
                 if (!mi->mesh()) continue;
                 const auto& surfaces = cache.mesh(mi->mesh());
+                bool is_still = still_frames(g, t, mi->mesh()->id(), mi->mesh()->version()) >=
+                                STILL_FRAMES;
+                uint32_t mask = 0;
                 for (int i = 0; i < int(surfaces.size()); ++i)
-                    if (surfaces[size_t(i)].index_count && casts(mi->active_material(i).get()))
-                        add(surfaces[size_t(i)], mi->global_transform());
+                    if (surfaces[size_t(i)].index_count && casts(mi->active_material(i).get())) {
+                        (is_still ? still : moving).add(surfaces[size_t(i)], t);
+                        mask |= 1u << (i & 31);
+                    }
+                if (!is_still && mask) footprint(box);
+                if (is_still && mask) {
+                    const void* id = g;
+                    uint64_t mesh = mi->mesh()->id(), version = mi->mesh()->version();
+                    mix(&id, sizeof id);
+                    mix(&mesh, sizeof mesh);
+                    mix(&version, sizeof version);
+                    mix(&t, sizeof t);
+                    mix(&mask, sizeof mask);
+                }
             } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(g)) {
                 const auto& multi = mm->multimesh();
                 if (!multi || !multi->mesh()) continue;
                 int count = 0;
                 GLuint buffer = cache.instances(multi, count);
                 const auto& surfaces = cache.mesh(multi->mesh());
+                uint64_t version = multi->version() * 1000003u + multi->mesh()->version();
+                bool is_still = still_frames(g, t, multi->id(), version) >= STILL_FRAMES;
                 for (int i = 0; i < int(surfaces.size()); ++i) {
                     const Material* m = mm->material_override()
                                             ? mm->material_override().get()
@@ -966,8 +1096,18 @@ struct Renderer::Impl final : RenderBackend {
                     d.instance_buffer = buffer;
                     d.count = count;
                     d.stream = false;
-                    d.node = mm->global_transform().to_mat4();
-                    casters.push_back(d);
+                    d.node = t.to_mat4();
+                    (is_still ? still_multi : moving_multi).push_back(d);
+                    if (!is_still) footprint(box);
+                    if (is_still) {
+                        const void* id = g;
+                        uint64_t mid = multi->id();
+                        mix(&id, sizeof id);
+                        mix(&mid, sizeof mid);
+                        mix(&version, sizeof version);
+                        mix(&t, sizeof t);
+                        mix(&i, sizeof i);
+                    }
                 }
             } else if (auto* p = dynamic_cast<CpuParticles3D*>(g)) {
                 if (!p->mesh()) continue;
@@ -976,22 +1116,36 @@ struct Renderer::Impl final : RenderBackend {
                     const Material* m = p->material_override()
                                             ? p->material_override().get()
                                             : p->mesh()->surface_material(i).get();
-                    if (!casts(m)) continue;
+                    if (!casts(m) || !surfaces[size_t(i)].index_count) continue;
+                    footprint(box);
                     for (const auto& particle : p->particles())
                         if (particle.alive)
-                            add(surfaces[size_t(i)], p->particle_transform(particle));
+                            moving.add(surfaces[size_t(i)], p->particle_transform(particle));
                 }
             }
         }
-        for (const gl::Surface* s : order) {
-            auto& list = merged[s];
-            Draw d;
-            d.surface = s;
-            d.first = stream.size();
-            d.count = int(list.size());
-            stream.insert(stream.end(), list.begin(), list.end());
-            casters.push_back(d);
-        }
+        mix(&v.light_view_proj, sizeof v.light_view_proj);
+        mix(&shadow_size, sizeof shadow_size);
+
+        Target& t = *v.target;
+        v.redraw_still = t.still_hash != hash || !t.still_shadow_tex ||
+                         t.still_shadow_size != shadow_size;
+        t.still_hash = hash;
+        auto emit = [&](Layer& layer, std::vector<Draw>& multi, std::vector<Draw>& out) {
+            for (const gl::Surface* s : layer.order) {
+                auto& list = layer.merged[s];
+                Draw d;
+                d.surface = s;
+                d.first = stream.size();
+                d.count = int(list.size());
+                stream.insert(stream.end(), list.begin(), list.end());
+                out.push_back(d);
+            }
+            out.insert(out.end(), multi.begin(), multi.end());
+        };
+        still_casters.clear();
+        if (v.redraw_still) emit(still, still_multi, still_casters);
+        emit(moving, moving_multi, casters);
     }
 
     // Lays out a label's text (cached until it changes) and queues its quads.
@@ -1094,28 +1248,71 @@ struct Renderer::Impl final : RenderBackend {
 
     // ---- passes ----
 
-    void shadow_pass(const ViewSetup& v, FrameBlock& block) {
-        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-        glViewport(0, 0, shadow_size, shadow_size);
+    void draw_casters(const std::vector<Draw>& list) {
+        GLint node_loc = depth.location("u_node");
+        for (const Draw& d : list) {
+            glUniformMatrix4fv(node_loc, 1, GL_FALSE, glm::value_ptr(d.node));
+            glBindVertexArray(d.surface->vao);
+            gl::bind_instances(d.stream ? stream_vbo : d.instance_buffer, d.first);
+            draw_elements(*d.surface, d.count);
+        }
+    }
+
+    // The sun's shadow map: the still casters' layer when it changed, then, when anything
+    // moves, a copy of it with the moving casters drawn in.
+    void shadow_pass(ViewSetup& v, FrameBlock& block) {
+        Target& t = *v.target;
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
         glDepthFunc(GL_LESS);
         glDisable(GL_BLEND);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
+        glViewport(0, 0, shadow_size, shadow_size);
         // The depth pass sees the world through the light.
         FrameBlock light = block;
         light.view_proj = v.light_view_proj;
         glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &light);
         glUseProgram(depth.id());
-        GLint node_loc = depth.location("u_node");
-        for (const Draw& d : casters) {
-            glUniformMatrix4fv(node_loc, 1, GL_FALSE, glm::value_ptr(d.node));
-            glBindVertexArray(d.surface->vao);
-            gl::bind_instances(d.stream ? stream_vbo : d.instance_buffer, d.first);
-            draw_elements(*d.surface, d.count);
+        if (v.redraw_still) {
+            if (!t.still_shadow_tex || t.still_shadow_size != shadow_size) {
+                make_shadow_map(t.still_shadow_tex, t.still_shadow_fbo, shadow_size);
+                t.still_shadow_size = shadow_size;
+            }
+            glBindFramebuffer(GL_FRAMEBUFFER, t.still_shadow_fbo);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            draw_casters(still_casters);
+            t.shadow_synced = false;
+        }
+        v.shadow_sampled = t.still_shadow_tex;
+        if (!casters.empty()) {
+            if (!t.shadow_tex || t.shadow_size != shadow_size) {
+                make_shadow_map(t.shadow_tex, t.shadow_fbo, shadow_size);
+                t.shadow_size = shadow_size;
+                t.shadow_synced = false;
+            }
+            // Put the still layer back where casters moved last time, or everywhere when
+            // that layer changed, then draw the moving casters in.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, t.still_shadow_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.shadow_fbo);
+            int64_t area = 0;
+            for (const glm::ivec4& r : t.dirty) area += int64_t(r.z - r.x) * (r.w - r.y);
+            bool whole = !t.shadow_synced || t.dirty.size() > 32 ||
+                         area > int64_t(shadow_size) * shadow_size / 4;
+            if (whole) {
+                glBlitFramebuffer(0, 0, shadow_size, shadow_size, 0, 0, shadow_size, shadow_size,
+                                  GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+            } else {
+                for (const glm::ivec4& r : t.dirty)
+                    glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT,
+                                      GL_NEAREST);
+            }
+            t.shadow_synced = true;
+            t.dirty = v.moving_rects;
+            glBindFramebuffer(GL_FRAMEBUFFER, t.shadow_fbo);
+            draw_casters(casters);
+            v.shadow_sampled = t.shadow_tex;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &block);
@@ -1178,43 +1375,42 @@ struct Renderer::Impl final : RenderBackend {
         glUniform3fv(p.location("u_uv_scale"), 1, glm::value_ptr(s.uv_scale));
         glUniform1f(p.location("u_sharpness"), std::max(s.triplanar_sharpness, 0.01f));
         glUniform4f(p.location("u_surface"), s.roughness, s.metallic, s.specular, 0);
-        glUniform4f(p.location("u_rim"), s.rim_enabled ? 1.0f : 0.0f, s.rim, s.rim_tint, 0);
-        glUniform2i(p.location("u_vertex_color"), s.vertex_color_use_as_albedo ? 1 : 0,
-                    s.vertex_color_is_srgb ? 1 : 0);
-        glUniform1i(p.location("u_additive"),
-                    s.blend_mode == StandardMaterial3D::BlendMode::Add ? 1 : 0);
+        glUniform4f(p.location("u_rim"), s.rim, s.rim_tint, 0, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, cache.texture(s.albedo_texture));
     }
 
     // The nearest omni lights that reach the draw's bounds, set only when they change.
-    void set_omni_uniforms(gl::Program& p, const AABB& bounds, bool force) {
-        const Omni* chosen[MAX_OMNI];
-        int n = 0;
-        if (!omnis.empty()) {
-            glm::vec3 c = bounds.center();
-            struct Near {
-                float d;
-                const Omni* o;
-            };
-            Near found[64];
-            int count = 0;
-            for (const Omni& o : omnis) {
-                glm::vec3 q = glm::clamp(o.position, bounds.position, bounds.end());
-                if (glm::distance(q, o.position) > o.range) continue;
-                if (count < 64) found[count++] = {glm::distance(c, o.position), &o};
-            }
-            std::sort(found, found + count, [](const Near& a, const Near& b) { return a.d < b.d; });
-            n = std::min(count, MAX_OMNI);
-            for (int i = 0; i < n; ++i) chosen[i] = found[i].o;
+    // The nearest omni lights (at most MAX_OMNI) that reach `bounds`.
+    int choose_omnis(const AABB& bounds, const Omni** chosen) const {
+        if (omnis.empty()) return 0;
+        struct Near {
+            float d;
+            const Omni* o;
+        };
+        Near found[64];
+        int count = 0;
+        glm::vec3 c = bounds.center();
+        for (const Omni& o : omnis) {
+            glm::vec3 q = glm::clamp(o.position, bounds.position, bounds.end());
+            if (glm::distance(q, o.position) > o.range) continue;
+            if (count < 64) found[count++] = {glm::distance(c, o.position), &o};
         }
+        std::sort(found, found + count, [](const Near& a, const Near& b) { return a.d < b.d; });
+        int n = std::min(count, MAX_OMNI);
+        for (int i = 0; i < n; ++i) chosen[i] = found[i].o;
+        return n;
+    }
+
+    // Sets the omni lights of a draw unless the program has them already.
+    void set_omni_uniforms(gl::Program& p, const Omni* const* chosen, int n, bool force) {
         bool same = !force && n == bound_omni_count;
         for (int i = 0; same && i < n; ++i) same = chosen[i] == bound_omnis[i];
         if (same) return;
         bound_omni_count = n;
-        for (int i = 0; i < n; ++i) bound_omnis[i] = chosen[i];
         glm::vec4 pos[MAX_OMNI], col[MAX_OMNI];
         for (int i = 0; i < n; ++i) {
+            bound_omnis[i] = chosen[i];
             pos[i] = glm::vec4(chosen[i]->position, chosen[i]->range);
             col[i] = glm::vec4(chosen[i]->color, chosen[i]->attenuation);
         }
@@ -1225,9 +1421,10 @@ struct Renderer::Impl final : RenderBackend {
         }
     }
 
-    void draw_list(const std::vector<Draw>& list, const ViewSetup& v) {
+    void draw_list(const std::vector<Draw>& list) {
         gl::Program* current = nullptr;
         const Material* material = nullptr;
+        const Omni* chosen[MAX_OMNI];
         for (const Draw& d : list) {
             if (d.label >= 0) {
                 draw_label(labels_[size_t(d.label)]);
@@ -1235,7 +1432,11 @@ struct Renderer::Impl final : RenderBackend {
                 material = nullptr;
                 continue;
             }
-            gl::Program* p = d.variant < 0 ? &grid : standard_program(d.variant);
+            bool lit = d.variant != GRID_VARIANT && !(d.variant & UNSHADED);
+            int omni_count = lit ? choose_omnis(d.bounds, chosen) : 0;
+            gl::Program* p = d.variant == GRID_VARIANT
+                                 ? &grid
+                                 : standard_program(d.variant | (omni_count ? OMNI : 0));
             if (!p) continue;
             bool fresh = p != current;
             if (fresh) {
@@ -1248,7 +1449,7 @@ struct Renderer::Impl final : RenderBackend {
                 set_material_uniforms(*p, d.material);
                 material = d.material;
             }
-            if (d.variant >= 0 && !(d.variant & UNSHADED)) set_omni_uniforms(*p, d.bounds, fresh);
+            if (omni_count) set_omni_uniforms(*p, chosen, omni_count, fresh);
             glUniformMatrix4fv(p->location("u_node"), 1, GL_FALSE, glm::value_ptr(d.node));
             glBindVertexArray(d.surface->vao);
             gl::bind_instances(d.stream ? stream_vbo : d.instance_buffer, d.first);
@@ -1325,10 +1526,9 @@ struct Renderer::Impl final : RenderBackend {
         glUseProgram(ssao.id());
         ssao.set_sampler("u_depth", 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, t.hdr_depth);
-        glm::mat4 inv_proj = glm::inverse(v.proj);
-        glUniformMatrix4fv(ssao.location("u_inv_proj"), 1, GL_FALSE, glm::value_ptr(inv_proj));
-        glUniform2f(ssao.location("u_texel"), 1.0f / t.ao_size.x, 1.0f / t.ao_size.y);
+        glBindTexture(GL_TEXTURE_2D, t.scene_depth);
+        glUniform4f(ssao.location("u_proj"), v.proj[0][0], v.proj[1][1], v.proj[2][2],
+                    v.proj[3][2]);
         // Half the projection's vertical scale: uv of the height per metre at 1 m.
         glUniform1f(ssao.location("u_radius_uv"), v.proj[1][1] * 0.5f);
         glUniform1f(ssao.location("u_aspect"), float(t.render_size.x) / float(t.render_size.y));
@@ -1356,12 +1556,8 @@ struct Renderer::Impl final : RenderBackend {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, ao ? t.ao_tex[1] : 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, t.hdr_color);
+        glBindTexture(GL_TEXTURE_2D, t.scene_color);
         glUniform1i(post.location("u_use_ao"), ao ? 1 : 0);
-        glUniform1f(post.location("u_exposure"), std::max(env.tonemap_exposure, 0.0f));
-        glUniform1f(post.location("u_white"), env.tonemap_white);
-        glUniform1i(post.location("u_filmic"),
-                    env.tonemap_mode == Environment::ToneMapper::Filmic ? 1 : 0);
         glUniform1i(post.location("u_adjust"), env.adjustment_enabled ? 1 : 0);
         glUniform3f(post.location("u_bcs"), env.adjustment_brightness, env.adjustment_contrast,
                     env.adjustment_saturation);

@@ -19,7 +19,7 @@ extern const char* const FULLSCREEN_VS;
 extern const char* const SKY_FS;
 extern const char* const SSAO_FS;
 extern const char* const BLUR_FS;
-/// HDR to the screen: ambient occlusion, exposure, tone mapping, sRGB, adjustments.
+/// The view to its target: ambient occlusion, colour adjustments, scaling.
 extern const char* const POST_FS;
 /// 2D triangles in target units, y down (split views, the interface).
 extern const char* const CANVAS_VS;

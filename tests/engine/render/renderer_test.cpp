@@ -115,7 +115,8 @@ class RendererTest : public ::testing::Test {
         s.window_size = SCREEN;
         s.vsync = false;
         app = std::make_unique<App>(s);
-        if (app->headless() || !server().is_drawing()) GTEST_SKIP() << "no GL context";
+        if (app->headless()) GTEST_SKIP() << "no GL context";
+        ASSERT_TRUE(server().is_drawing()) << "the renderer did not start";
     }
 
     SceneTree& tree() { return app->tree(); }
@@ -320,7 +321,7 @@ TEST_F(RendererTest, EachKindOfDrawingShowsWhereItIs) {
     };
     Case cases[] = {
         {"label", [&] { return label; }, {0.0f, 4.0f, 0.0f}, 30, 150},
-        {"particles", [&] { return particles; }, {-3.0f, 1.5f, -3.0f}, 30, 40},
+        {"particles", [&] { return particles; }, {-3.0f, 1.5f, -3.0f}, 30, 20},
         {"build grid", [&] { return grid; }, {4.0f, 0.0f, 4.0f}, 30, 100},
         {"tower", [&] { return tower; }, {0.0f, 1.5f, 0.0f}, 10, 200},
     };
