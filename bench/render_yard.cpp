@@ -50,9 +50,8 @@ Result measure(App& app) {
     for (int i = 0; i < FRAMES; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         app.run_frame(1.0 / 60.0);
-        double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count();
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
         total += ms;
         times.push_back(ms);
     }
@@ -69,7 +68,6 @@ int main() {
     unsetenv("WAYLAND_DISPLAY");
     AppSettings settings;
     settings.window_size = {1280, 720};
-    if (getenv("SMALL")) settings.window_size = {320, 180};
     settings.vsync = false;
     App app(settings);
     SceneTree& tree = app.tree();
@@ -111,8 +109,8 @@ int main() {
     std::vector<std::shared_ptr<Material>> materials;
     os::Random rng(7);
     for (int i = 0; i < 20; ++i)
-        materials.push_back(std::make_shared<StandardMaterial3D>(
-            Color::from_hsv(float(rng.randf()), 0.6f, 0.85f)));
+        materials.push_back(
+            std::make_shared<StandardMaterial3D>(Color::from_hsv(float(rng.randf()), 0.6f, 0.85f)));
     long long triangles = ground->mesh()->triangle_count();
     for (int i = 0; i < OBJECTS; ++i) {
         auto* mi = root->make_child<MeshInstance3D>();
@@ -143,9 +141,10 @@ int main() {
     std::printf("render_yard: %d objects, %lld triangles in the scene, 1280x720, %s (%s)\n",
                 OBJECTS, triangles, server.gpu_name().c_str(), server.gpu_vendor().c_str());
     auto report = [](const char* name, const Result& r) {
-        std::printf("  %-34s avg %6.2f ms  median %6.2f ms  worst %6.2f ms  draws %4d  "
-                    "triangles %lld\n",
-                    name, r.avg_ms, r.median_ms, r.worst_ms, r.draws, r.triangles);
+        std::printf(
+            "  %-34s avg %6.2f ms  median %6.2f ms  worst %6.2f ms  draws %4d  "
+            "triangles %lld\n",
+            name, r.avg_ms, r.median_ms, r.worst_ms, r.draws, r.triangles);
     };
     report("shadows + ambient occlusion", measure(app));
     env->ssao_enabled = false;

@@ -29,6 +29,7 @@ struct Instance {
 struct Surface {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei index_count = 0;
+    GLenum index_type = GL_UNSIGNED_INT;
     AABB aabb;
 };
 

@@ -10,8 +10,6 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 #include <map>
-#include <chrono>
-#include <cstdio>
 #include <unordered_map>
 
 #include "engine/core/console.h"
@@ -340,7 +338,7 @@ struct Renderer::Impl final : RenderBackend {
         using namespace shaders;
         bool ok =
             build(grid, MESH_VS, GRID_FS, "#define GRID\n") &&
-                  build(depth, MESH_VS, DEPTH_FS, "#define DEPTH_ONLY\n") &&
+            build(depth, MESH_VS, DEPTH_FS, "#define DEPTH_ONLY\n") &&
             build(label, LABEL_VS, LABEL_FS, "") && build(sky, FULLSCREEN_VS, SKY_FS, "") &&
             build(ssao, FULLSCREEN_VS, SSAO_FS, "") && build(blur, FULLSCREEN_VS, BLUR_FS, "") &&
             build(post, FULLSCREEN_VS, POST_FS, "") && build(canvas, CANVAS_VS, CANVAS_FS, "");
@@ -420,7 +418,7 @@ struct Renderer::Impl final : RenderBackend {
     // ---- counting draws ----
 
     void draw_elements(const gl::Surface& s, int instances) {
-        glDrawElementsInstanced(GL_TRIANGLES, s.index_count, GL_UNSIGNED_INT, nullptr, instances);
+        glDrawElementsInstanced(GL_TRIANGLES, s.index_count, s.index_type, nullptr, instances);
         ++draw_calls;
         triangles += int64_t(s.index_count / 3) * instances;
     }
@@ -522,7 +520,7 @@ struct Renderer::Impl final : RenderBackend {
             glDeleteTextures(1, &t.scene_depth);
             t.scene_color = make_texture(GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
             t.scene_depth = make_texture(GL_DEPTH_COMPONENT24, size, GL_DEPTH_COMPONENT,
-                                       GL_UNSIGNED_INT, GL_NEAREST);
+                                         GL_UNSIGNED_INT, GL_NEAREST);
             t.scene_fbo = make_fbo(t.scene_color, t.scene_depth);
             t.render_size = size;
         }
@@ -548,7 +546,6 @@ struct Renderer::Impl final : RenderBackend {
         fbo = make_fbo(0, tex);
     }
 
-
     // ---- one view ----
 
     struct ViewSetup {
@@ -561,8 +558,8 @@ struct Renderer::Impl final : RenderBackend {
         const DirectionalLight3D* sun = nullptr;
         int variant_bits = 0;  // what every lit draw of the view has: lights, shadows, fog
         Target* target = nullptr;
-        GLuint shadow_sampled = 0;  // the map the view's draws read
-        bool redraw_still = false;  // the still casters' layer is drawn again
+        GLuint shadow_sampled = 0;             // the map the view's draws read
+        bool redraw_still = false;             // the still casters' layer is drawn again
         std::vector<glm::ivec4> moving_rects;  // where the moving casters fall in the map
     };
 
@@ -627,18 +624,7 @@ struct Renderer::Impl final : RenderBackend {
         glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &block);
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo);
 
-        static bool prof = getenv("RPROF");
-        auto tick = [&](const char* what) {
-            static auto last = std::chrono::steady_clock::now();
-            if (!prof) return;
-            glFinish();
-            auto now = std::chrono::steady_clock::now();
-            fprintf(stderr, "%s %.2f  ", what, std::chrono::duration<double, std::milli>(now - last).count());
-            last = now;
-        };
-        tick("start");
         if (v.shadows) shadow_pass(v, block);
-        tick("shadow");
 
         glBindFramebuffer(GL_FRAMEBUFFER, t.scene_fbo);
         glViewport(0, 0, rsize.x, rsize.y);
@@ -657,17 +643,12 @@ struct Renderer::Impl final : RenderBackend {
         glDepthFunc(GL_LEQUAL);
         bound_omni_count = -1;
         draw_list(opaque);
-        tick("opaque");
         if (env->background == Environment::Background::Sky && env->sky) draw_sky(v, *env, block);
         draw_list(transparent);
         draw_list(on_top);
 
-        tick("rest");
         if (ao) ssao_pass(t, v);
-        tick("ao");
         post_pass(t, *env, ao, out_fbo, out_size);
-        tick("post");
-        if (prof) fprintf(stderr, "\n");
     }
 
     void setup_lights(RenderWorld& world, const Camera3D& camera, float aspect, ViewSetup& v,
@@ -763,9 +744,9 @@ struct Renderer::Impl final : RenderBackend {
         block.amb_up = glm::vec4(up, 0);
         block.amb_side = glm::vec4(side, 0);
         block.amb_down = glm::vec4(down, 0);
-        block.tone = glm::vec4(std::max(env.tonemap_exposure, 0.0f), env.tonemap_white,
-                               env.tonemap_mode == Environment::ToneMapper::Filmic ? 1.0f : 0.0f,
-                               0.0f);
+        block.tone =
+            glm::vec4(std::max(env.tonemap_exposure, 0.0f), env.tonemap_white,
+                      env.tonemap_mode == Environment::ToneMapper::Filmic ? 1.0f : 0.0f, 0.0f);
         block.fog = env.fog_enabled && env.fog_density > 0
                         ? glm::vec4(linear(env.fog_light_color), env.fog_density)
                         : glm::vec4(0);
@@ -1060,8 +1041,8 @@ struct Renderer::Impl final : RenderBackend {
             if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
                 if (!mi->mesh()) continue;
                 const auto& surfaces = cache.mesh(mi->mesh());
-                bool is_still = still_frames(g, t, mi->mesh()->id(), mi->mesh()->version()) >=
-                                STILL_FRAMES;
+                bool is_still =
+                    still_frames(g, t, mi->mesh()->id(), mi->mesh()->version()) >= STILL_FRAMES;
                 uint32_t mask = 0;
                 for (int i = 0; i < int(surfaces.size()); ++i)
                     if (surfaces[size_t(i)].index_count && casts(mi->active_material(i).get())) {
@@ -1128,8 +1109,8 @@ struct Renderer::Impl final : RenderBackend {
         mix(&shadow_size, sizeof shadow_size);
 
         Target& t = *v.target;
-        v.redraw_still = t.still_hash != hash || !t.still_shadow_tex ||
-                         t.still_shadow_size != shadow_size;
+        v.redraw_still =
+            t.still_hash != hash || !t.still_shadow_tex || t.still_shadow_size != shadow_size;
         t.still_hash = hash;
         auto emit = [&](Layer& layer, std::vector<Draw>& multi, std::vector<Draw>& out) {
             for (const gl::Surface* s : layer.order) {

@@ -7,15 +7,15 @@ namespace {
 // Light to the picture's colours: exposure, John Hable's filmic curve (when on), sRGB. The
 // views are drawn in display colours, since half-float targets are slow on the software
 // rasteriser.
-#define DISPLAY_FUNCTIONS                                                                    \
-    "vec3 hable(vec3 x) {\n"                                                                \
-    "    const float A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;\n"          \
-    "    return (x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F) - E / F;\n"       \
-    "}\n"                                                                                   \
-    "vec3 display(vec3 c) {\n"                                                              \
-    "    c *= u_tone.x;\n"                                                                  \
-    "    if (u_tone.z > 0.5) c = hable(c * 2.0) / hable(vec3(max(u_tone.y, 1.0) * 3.0));\n" \
-    "    c = clamp(c, 0.0, 1.0);\n"                                                         \
+#define DISPLAY_FUNCTIONS                                                                       \
+    "vec3 hable(vec3 x) {\n"                                                                    \
+    "    const float A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;\n"             \
+    "    return (x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F) - E / F;\n"           \
+    "}\n"                                                                                       \
+    "vec3 display(vec3 c) {\n"                                                                  \
+    "    c *= u_tone.x;\n"                                                                      \
+    "    if (u_tone.z > 0.5) c = hable(c * 2.0) / hable(vec3(max(u_tone.y, 1.0) * 3.0));\n"     \
+    "    c = clamp(c, 0.0, 1.0);\n"                                                             \
     "    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));\n" \
     "}\n"
 
@@ -159,13 +159,12 @@ float sun_shadow(vec3 n, float ndotl, float dist) {
     // Pushed along the normal, more at grazing light, against shadow acne.
     vec3 p = v_world + n * (0.02 + 0.06 * (1.0 - ndotl));
     vec4 s = u_shadow_matrix * vec4(p, 1.0);
-    // Four filtered taps, each already a 2 x 2 comparison.
+    // Three filtered taps round a circle, each already a 2 x 2 comparison.
     float r = u_shadow.y;
-    float lit = texture(u_shadow_map, vec3(s.xy + vec2(-r, -r), s.z)) +
-                texture(u_shadow_map, vec3(s.xy + vec2(r, -r), s.z)) +
-                texture(u_shadow_map, vec3(s.xy + vec2(-r, r), s.z)) +
-                texture(u_shadow_map, vec3(s.xy + vec2(r, r), s.z));
-    lit *= 0.25;
+    float lit = texture(u_shadow_map, vec3(s.xy + vec2(r, 0.0), s.z)) +
+                texture(u_shadow_map, vec3(s.xy + vec2(-0.5, 0.866) * r, s.z)) +
+                texture(u_shadow_map, vec3(s.xy + vec2(-0.5, -0.866) * r, s.z));
+    lit *= 1.0 / 3.0;
     float fade = smoothstep(u_shadow.z, u_shadow.w, dist);
     return s.z >= 1.0 ? 1.0 : mix(lit, 1.0, fade);
 }
