@@ -24,6 +24,10 @@ class GeometryInstance3D : public Node3D {
     /// Drawn a second time over every surface with this material (null: none).
     const std::shared_ptr<Material>& material_overlay() const { return overlay_; }
     void set_material_overlay(std::shared_ptr<Material> m) { overlay_ = std::move(m); }
+    /// Fades the whole instance, whatever its materials: 0 draws it as it is, 1 not at all
+    /// (the renderer multiplies its alpha by 1 - transparency and draws it as transparent).
+    float transparency() const { return transparency_; }
+    void set_transparency(float t) { transparency_ = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
     bool cast_shadow() const { return cast_shadow_; }
     void set_cast_shadow(bool on) { cast_shadow_ = on; }
     /// Drawn only from this distance (metres, from the camera to the centre of its bounds).
@@ -46,6 +50,7 @@ class GeometryInstance3D : public Node3D {
 
   private:
     std::shared_ptr<Material> override_, overlay_;
+    float transparency_ = 0.0f;
     bool cast_shadow_ = true;
     float range_begin_ = 0.0f, range_end_ = 0.0f;
     RenderWorld* world_ = nullptr;

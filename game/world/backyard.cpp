@@ -1,0 +1,217 @@
+#include "game/world/backyard.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/app/window.h"
+#include "engine/core/math.h"
+#include "engine/core/plugins.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/tween.h"
+#include "engine/io/json.h"
+#include "engine/os/os.h"
+#include "engine/os/random.h"
+#include "engine/scene/environment.h"
+#include "game/core/game.h"
+#include "game/core/registry.h"
+#include "game/world/yard_layout.h"
+
+namespace grivvy {
+
+namespace ej = engine::json;
+using engine::Plugins;
+
+namespace {
+
+constexpr std::string_view SPECIES_ARG = "--species=";
+constexpr std::string_view PLAYERS_ARG = "--players=";
+
+/// The whole part of a number text ("3", "3.7", "-2"); 0 when it is not one.
+long whole_number(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    long n = std::strtol(begin, &end, 10);
+    return end == begin ? 0 : n;
+}
+
+}  // namespace
+
+Backyard::Backyard() : engine::Node3D("Backyard") {}
+
+Backyard::~Backyard() = default;
+
+void Backyard::enter_tree() {
+    engine::Node3D::enter_tree();
+    // 1. The sticks lie differently at every start.
+    engine::os::global_random().randomize();
+    // 2. --species=
+    _read_arguments();
+    // 3.
+    add_to_group("sniff_listeners");
+    // 4. The environment, the static yard, the props.
+    env = yard_layout::build_environment(*this);
+    yard_layout::build_static_yard(*this);
+    yard_layout::spawn_props(*this);
+    // 5 and 6. The fixed actors, then the yard events.
+    _build_fixed_actors();
+    // 7 and 8. Player 1, then the players of --players=.
+    _add_start_players();
+    // 9. Every pet of the start exists before a system attaches.
+    _load_systems();
+    // 10.
+    _add_hud();
+    // 11.
+    _add_harness_or_capture_mouse();
+}
+
+void Backyard::_read_arguments() {
+    for (const std::string& arg : engine::os::args())
+        if (arg.starts_with(SPECIES_ARG)) player_species = arg.substr(SPECIES_ARG.size());
+}
+
+// ---- fixed actors ----
+
+void Backyard::_build_fixed_actors() {
+    // In this order; each kind of actor takes its place here as it joins the game.
+    _add_dig_spots();
+    _add_level_sites();
+    _add_need_stations();
+    _add_placed_sites();
+    _add_gardener();
+    _add_squirrel();
+    _add_magpie();
+    _add_yard_events();
+}
+
+// Not in the game yet: the dig spots (yard_layout::DIG_SPOTS), the level build sites (one per
+// blueprint record, placed by yard_layout::level_site_positions), the need stations
+// (yard_layout::NEED_STATIONS, renamed to their node names before they enter), the gardener
+// (yard_layout::GARDENER_PATROL), the squirrel (TREES) and the magpie (TREES[1], facing the
+// yard's centre).
+void Backyard::_add_dig_spots() {}
+void Backyard::_add_level_sites() {}
+void Backyard::_add_need_stations() {}
+void Backyard::_add_gardener() {}
+void Backyard::_add_squirrel() {}
+void Backyard::_add_magpie() {}
+
+void Backyard::_add_placed_sites() {
+    Game* game = Game::get();
+    if (!game) return;
+    // A copy: a site may change Game::placed while the list is walked.
+    std::vector<std::shared_ptr<Json>> placed = game->placed;
+    for (const std::shared_ptr<Json>& entry : placed) spawn_placed(entry);
+}
+
+engine::Node* Backyard::spawn_placed(const std::shared_ptr<Json>& entry) {
+    const Registry* reg = Registry::get();
+    if (!entry || !reg || !reg->blueprints.contains(ej::text(*entry, "id"))) return nullptr;
+    // Build sites are not in the game yet: a site set up with (id, entry) before it enters,
+    // placed at (x, 0, z) of the entry and turned by its "rot", goes here.
+    return nullptr;
+}
+
+bool Backyard::event_script_qualifies(std::string_view script) {
+    std::string path = Plugins::normalise(script);
+    if (!Plugins::file_name(path).starts_with(EVENT_PREFIX)) return false;
+    for (const std::string& s : Plugins::scripts_in(EVENTS_FOLDER))
+        if (s == path) return true;
+    return false;
+}
+
+void Backyard::_add_yard_events() {
+    const Registry* reg = Registry::get();
+    if (!reg) return;
+    for (auto [id, record] : reg->events) {
+        std::string script = ej::text(record, "script");
+        if (!event_script_qualifies(script)) continue;
+        std::unique_ptr<engine::Node> node = Plugins::create(script);
+        if (!node) continue;
+        if (auto* ev = dynamic_cast<YardEventScript*>(node.get())) ev->setup(record);
+        if (auto* n3 = dynamic_cast<engine::Node3D*>(node.get())) {
+            n3->set_position(ej::vec3(record, "pos", glm::vec3(0.0f)));
+            float turn =
+                engine::math::deg_to_rad(static_cast<float>(ej::num(record, "rot_deg", 0)));
+            n3->set_rotation({0.0f, turn, 0.0f});
+        }
+        add_child(std::move(node));
+    }
+}
+
+// ---- players ----
+
+void Backyard::_add_start_players() {
+    pawn = _spawn_pet(0);
+    std::string players = Game::_arg_value(PLAYERS_ARG);
+    if (players.empty()) return;
+    long n = std::clamp<long>(whole_number(players), 1, MAX_PLAYERS);
+    for (int i = 1; i < n; ++i) add_player(i);
+}
+
+engine::Ref<PetPawn> Backyard::_spawn_pet(int index) {
+    // The pet is not in the game yet. Its steps: make a PetPawn and call its
+    // setup(player_species, index) before it enters the tree; place it at (index x 1.6, 0.2, 5);
+    // add it to the world, then move its camera rig to its position; append it to `pawns`.
+    return {};
+}
+
+void Backyard::add_player(int device) {
+    if (static_cast<int>(pawns.size()) >= MAX_PLAYERS) return;
+    _joined_devices.insert(device);
+    int index = static_cast<int>(pawns.size());
+    if (Game* game = Game::get()) game->add_player(index, device);
+    _spawn_pet(index);
+    // Placing the joiner beside player 1, the split screen and the join toast come with the
+    // split-screen views.
+}
+
+// ---- systems, HUD, harness ----
+
+void Backyard::_load_systems() {
+    for (const std::string& path : Registry::scripts_in(SYSTEMS_FOLDER)) {
+        std::unique_ptr<engine::Node> node = Plugins::create(path);
+        if (!node) continue;
+        node->set_name(Plugins::pascal_case(Plugins::base_name(path)));
+        engine::Node* system = add_child(std::move(node));
+        if (auto* hook = dynamic_cast<AttachesToWorld*>(system)) hook->attach(*this);
+    }
+}
+
+void Backyard::_add_hud() {
+    std::unique_ptr<engine::Node> node = Plugins::create(HUD_SCRIPT);
+    if (!node) return;
+    engine::Node* hud = add_child(std::move(node));
+    if (auto* hook = dynamic_cast<HudScript*>(hud)) hook->setup(pawn);
+}
+
+void Backyard::_add_harness_or_capture_mouse() {
+    if (engine::os::has_arg("--autotest")) {
+        if (std::unique_ptr<engine::Node> harness = Plugins::create(AUTOTEST_SCRIPT))
+            add_child(std::move(harness));
+        return;
+    }
+    if (auto* window = tree()->find_server<engine::Window>(); window && window->is_open())
+        window->set_mouse_captured(true);
+}
+
+// ---- sniff mode ----
+
+void Backyard::on_sniff_mode(bool on) {
+    if (!env) return;
+    if (sniff_tween_) sniff_tween_->kill();
+    float saturation = on ? SNIFF_SATURATION : 1.0f;
+    float brightness = on ? SNIFF_BRIGHTNESS : 1.0f;
+    std::shared_ptr<engine::Environment> e = env;
+    sniff_tween_ = create_tween();
+    sniff_tween_->set_parallel(true);
+    sniff_tween_->tween_property<float>([e] { return e->adjustment_saturation; },
+                                        [e](float v) { e->adjustment_saturation = v; }, saturation,
+                                        SNIFF_TWEEN);
+    sniff_tween_->tween_property<float>([e] { return e->adjustment_brightness; },
+                                        [e](float v) { e->adjustment_brightness = v; }, brightness,
+                                        SNIFF_TWEEN);
+}
+
+}  // namespace grivvy
+
+GRIVVY_PLUGIN_AT("scenes/main", grivvy::Backyard);

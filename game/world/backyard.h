@@ -1,0 +1,112 @@
+#pragma once
+#include <array>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/scene/node3d.h"
+#include "game/core/records.h"
+#include "game/world/world_hooks.h"
+
+namespace engine {
+struct Environment;
+class Tween;
+}  // namespace engine
+
+namespace grivvy {
+
+class PetPawn;
+
+/// The world: the root of the main scene. When it enters the tree it builds the whole game
+/// scene in code, in a fixed order (environment, static yard, props, fixed actors and yard
+/// events, the pets, the feature systems, the HUD, the self-check harness), every node its own
+/// direct child. Pets, components, systems, widgets and checks then reach it for its pets,
+/// environment and a few services.
+class Backyard : public engine::Node3D, public SniffListener {
+  public:
+    /// Where the trees stand.
+    static constexpr std::array<glm::vec3, 4> TREES{
+        {{-12.0f, 0.0f, -8.0f}, {12.0f, 0.0f, 10.0f}, {-13.0f, 0.0f, 11.0f}, {13.0f, 0.0f, -4.0f}}};
+    /// Fixed spots of the level build sites, by blueprint id.
+    static constexpr std::array<std::pair<std::string_view, glm::vec3>, 4> BLUEPRINT_SPOTS{{
+        {"stick_doghouse", {-10.0f, 0.0f, -10.8f}},
+        {"ball_pile", {4.6f, 0.0f, 12.0f}},
+        {"crate_fort", {7.4f, 0.0f, 12.0f}},
+        {"lookout", {10.2f, 0.0f, 12.6f}},
+    }};
+    /// Spare spots for blueprints without a fixed one, handed out in order.
+    static constexpr std::array<glm::vec3, 3> EXTRA_BLUEPRINT_SPOTS{
+        {{-5.5f, 0.0f, 14.0f}, {13.8f, 0.0f, 6.8f}, {-12.6f, 0.0f, -4.6f}}};
+
+    static constexpr int MAX_PLAYERS = 4;
+    /// Where the systems, the yard events' scripts, the HUD and the self-check harness are
+    /// registered.
+    static constexpr std::string_view SYSTEMS_FOLDER = "game/systems";
+    static constexpr std::string_view EVENTS_FOLDER = "game/world";
+    static constexpr std::string_view EVENT_PREFIX = "event_";
+    static constexpr std::string_view HUD_SCRIPT = "game/ui/hud.cpp";
+    static constexpr std::string_view AUTOTEST_SCRIPT = "game/autotest/autotest.cpp";
+    /// Sniff mode greys the yard: saturation and brightness, tweened over this time (s).
+    static constexpr float SNIFF_SATURATION = 0.2f, SNIFF_BRIGHTNESS = 0.75f;
+    static constexpr double SNIFF_TWEEN = 0.3;
+
+    Backyard();
+    ~Backyard() override;
+
+    /// Player 1's pet (empty until it exists).
+    engine::Ref<PetPawn> pawn;
+    /// Every pet in join order; the index is the player index (0 to 3).
+    std::vector<engine::Ref<PetPawn>> pawns;
+    /// The scene's environment (sky, light, adjustments), shown by the WorldEnvironment child.
+    std::shared_ptr<engine::Environment> env;
+    /// The pets share one camera; written only by the co-op camera.
+    bool camera_merged = false;
+    /// The species of every pet; `--species=` sets it.
+    std::string player_species = "dog";
+    /// The split-screen grid, empty until the first player joins.
+    engine::Ref<engine::Node> _split;
+    /// Joypad devices that joined (player 1's pad, 0, from the start).
+    std::set<int> _joined_devices{0};
+
+    /// Shows one placed-site entry as a build site; nothing for a blueprint no pack defines.
+    engine::Node* spawn_placed(const std::shared_ptr<Json>& entry);
+    /// Greys the yard while a pet sniffs: both adjustments tweened together over 0.3 s.
+    void on_sniff_mode(bool on) override;
+    /// Adds the next player on joypad `device`.
+    void add_player(int device);
+
+    /// Whether a yard event's "script" may be used: a registered plug-in directly in
+    /// game/world whose file name begins with "event_".
+    static bool event_script_qualifies(std::string_view script);
+
+  protected:
+    void enter_tree() override;
+
+    // The start-up steps, in the order `enter_tree` runs them.
+    void _read_arguments();
+    void _build_fixed_actors();
+    void _add_dig_spots();
+    void _add_level_sites();
+    void _add_need_stations();
+    void _add_placed_sites();
+    void _add_gardener();
+    void _add_squirrel();
+    void _add_magpie();
+    void _add_yard_events();
+    void _add_start_players();
+    void _load_systems();
+    void _add_hud();
+    void _add_harness_or_capture_mouse();
+
+    /// Makes the pet of player `index`, adds it to the world and to `pawns`, and returns it.
+    engine::Ref<PetPawn> _spawn_pet(int index);
+
+  private:
+    std::shared_ptr<engine::Tween> sniff_tween_;
+};
+
+}  // namespace grivvy

@@ -1,0 +1,219 @@
+#include <glm/gtc/epsilon.hpp>
+
+#include "fixture.h"
+
+using namespace physics_test;
+
+using BodiesTest = PhysicsFixture;
+
+TEST_F(BodiesTest, AFallingBodyComesToRestOnTheFloorAndSleeps) {
+    StaticBody3D* floor = ground();
+    RigidBody3D* b = box({0, 3, 0});
+    b->set_contact_monitor(true);
+    b->set_max_contacts_reported(2);
+    std::vector<Node*> entered;
+    b->body_entered.connect([&](Node* n) { entered.push_back(n); });
+    EXPECT_EQ(physics().active_body_count(), 1);
+
+    tree.step(300);
+    EXPECT_NEAR(b->global_position().y, 0.5f, 0.02f);  // the node follows the simulation
+    EXPECT_NEAR(b->global_position().x, 0.0f, 0.02f);
+    EXPECT_TRUE(b->is_sleeping());
+    EXPECT_EQ(physics().active_body_count(), 0);
+    ASSERT_EQ(entered.size(), 1u);  // it touched down once and stayed
+    EXPECT_EQ(entered[0], floor);
+    EXPECT_EQ(b->colliding_bodies(), std::vector<Node*>{floor});
+
+    // An impulse wakes it; moving its node teleports it.
+    b->apply_central_impulse({0, 3, 0});
+    EXPECT_FALSE(b->is_sleeping());
+    tree.step(1);
+    EXPECT_GT(b->global_position().y, 0.52f);
+    b->set_linear_velocity({0, 0, 0});
+    b->set_position({5, 4, 0});
+    tree.step(1);
+    EXPECT_NEAR(b->global_position().x, 5.0f, 0.01f);
+    EXPECT_NEAR(b->global_position().y, 4.0f, 0.01f);
+}
+
+TEST_F(BodiesTest, TwoBodiesCollideWhenEitherMaskHoldsTheOthersLayer) {
+    struct Case {
+        uint32_t floor_layer, floor_mask, body_layer, body_mask;
+        bool collide;
+    };
+    const Case cases[] = {
+        {1, 0, 2, 1, true},   // the falling body's mask holds the floor's layer
+        {1, 2, 2, 0, true},   // the floor's mask holds the body's layer
+        {1, 1, 2, 2, false},  // each mask holds only its own layer
+        {1, 0, 2, 0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.floor_mask << " " << k.body_mask);
+        StaticBody3D* floor = ground();
+        floor->set_collision_layer(k.floor_layer);
+        floor->set_collision_mask(k.floor_mask);
+        RigidBody3D* b = box({0, 2, 0});
+        b->set_collision_layer(k.body_layer);
+        b->set_collision_mask(k.body_mask);
+        CharacterBody3D* c = walker({3, 1, 0});
+        c->set_collision_layer(k.body_layer);
+        c->set_collision_mask(k.body_mask);
+        tree.step(60);
+        EXPECT_EQ(b->global_position().y > 0.0f, k.collide);
+        EXPECT_EQ(c->move_and_collide({0, -3, 0}).has_value(), k.collide);  // same rule
+        scene->remove_child(floor);
+        scene->remove_child(b);
+        scene->remove_child(c);
+    }
+}
+
+TEST_F(BodiesTest, ExceptionsAreCountedPerPair) {
+    StaticBody3D* floor = ground();
+    RigidBody3D* b = box({0, 2, 0});
+    auto drop_and_see_it_rest = [&] {
+        b->set_position({0, 2, 0});
+        b->set_linear_velocity({0, 0, 0});
+        tree.step(60);
+        return b->global_position().y > 0.0f;
+    };
+    ASSERT_TRUE(drop_and_see_it_rest());
+    // Two owners each hold an exception for the same pair (one from each side).
+    b->add_collision_exception_with(floor);
+    floor->add_collision_exception_with(b);
+    EXPECT_TRUE(b->has_collision_exception_with(floor));
+    EXPECT_FALSE(drop_and_see_it_rest());
+    b->remove_collision_exception_with(floor);  // one owner lets go: still excepted
+    EXPECT_TRUE(floor->has_collision_exception_with(b));
+    EXPECT_FALSE(drop_and_see_it_rest());
+    floor->remove_collision_exception_with(b);
+    EXPECT_FALSE(b->has_collision_exception_with(floor));
+    EXPECT_TRUE(drop_and_see_it_rest());
+    b->remove_collision_exception_with(floor);  // one too many removes nothing
+    EXPECT_TRUE(drop_and_see_it_rest());
+
+    // A character's sweep honours exceptions too; a freed partner takes its exceptions along.
+    CharacterBody3D* c = walker({3, 0.5f, 0});
+    c->add_collision_exception_with(floor);
+    EXPECT_FALSE(c->move_and_collide({0, -2, 0}, true));
+    scene->remove_child(floor).reset();
+    EXPECT_FALSE(c->has_collision_exception_with(nullptr));
+}
+
+TEST_F(BodiesTest, AFrozenBodyMovedByItsTransformPushesOthers) {
+    ground();
+    RigidBody3D* resting = box({0, 0.5f, 0});
+    tree.step(240);
+    ASSERT_TRUE(resting->is_sleeping());
+    RigidBody3D* pusher = box({-2, 0.5f, 0});
+    pusher->set_frozen(true);
+    for (int i = 0; i < 60; ++i) {
+        pusher->set_position({-2.0f + 0.05f * float(i + 1), 0.5f, 0});
+        tree.step(1);
+    }
+    EXPECT_NEAR(pusher->global_position().x, 1.0f, 1e-4f);  // goes exactly where it is put
+    EXPECT_NEAR(pusher->global_position().y, 0.5f, 1e-4f);  // no gravity while frozen
+    EXPECT_GT(resting->global_position().x, 1.5f);          // shoved ahead, not passed through
+    pusher->set_frozen(false);
+    pusher->set_position({-5, 3, 0});
+    tree.step(60);
+    EXPECT_LT(pusher->global_position().y, 1.0f);  // falls again once unfrozen
+}
+
+TEST_F(BodiesTest, JointsKeepTheirLimbsAttached) {
+    ground();
+    RigidBody3D* torso = box({0, 2, 0}, {0.4f, 0.4f, 0.9f});
+    torso->set_mass(6.0f);
+    RigidBody3D* leg = box({0.15f, 1.6f, 0.3f}, {0.1f, 0.4f, 0.1f});
+    leg->set_mass(0.35f);
+    RigidBody3D* tail = box({0, 2.1f, 0.65f}, {0.07f, 0.07f, 0.38f});
+    tail->set_mass(0.15f);
+    RigidBody3D* swing = box({4, 3, 0}, {0.2f, 0.2f, 0.2f});
+
+    auto* hip = scene->make_child<ConeTwistJoint3D>();
+    hip->set_position({0.15f, 1.8f, 0.3f});
+    hip->set_swing_span(math::deg_to_rad(70.0f));
+    hip->set_twist_span(math::deg_to_rad(10.0f));
+    hip->set_node_a(torso);
+    hip->set_node_b(leg);
+    auto* pin = scene->make_child<PinJoint3D>();
+    pin->set_position({0, 2.1f, 0.45f});
+    pin->set_node_a(torso);
+    pin->set_node_b(tail);
+    auto* hook = scene->make_child<PinJoint3D>();  // held to the world where it stands
+    hook->set_position({4, 4, 0});
+    hook->set_node_a(swing);
+    EXPECT_TRUE(hip->is_active() && pin->is_active() && hook->is_active());
+
+    struct Link {
+        RigidBody3D* a;
+        RigidBody3D* b;
+        glm::vec3 in_a, in_b;
+    };
+    std::vector<Link> links = {
+        {torso, leg, torso->to_local(hip->global_position()),
+         leg->to_local(hip->global_position())},
+        {torso, tail, torso->to_local(pin->global_position()),
+         tail->to_local(pin->global_position())},
+    };
+    glm::vec3 swing_in = swing->to_local(hook->global_position());
+    torso->set_angular_velocity({4, 0, 6});
+    torso->set_linear_velocity({2, 3, 0});
+    swing->set_linear_velocity({0, 0, 3});
+    float worst = 0.0f;
+    for (int i = 0; i < 180; ++i) {
+        tree.step(1);
+        for (const Link& l : links)
+            worst = std::max(worst, glm::distance(l.a->to_global(l.in_a), l.b->to_global(l.in_b)));
+        worst = std::max(worst, glm::distance(swing->to_global(swing_in), glm::vec3(4, 4, 0)));
+    }
+    EXPECT_LT(worst, 0.05f);
+    EXPECT_GT(glm::distance(swing->global_position(), glm::vec3(4, 3, 0)), 0.05f);  // it swung
+
+    // A freed limb leaves its joint idle; it does not pin the torso to the world instead.
+    scene->remove_child(tail).reset();
+    tree.step(1);
+    EXPECT_FALSE(pin->is_active());
+    EXPECT_TRUE(hip->is_active());
+}
+
+TEST_F(BodiesTest, EveryShapeKindRestsAtItsSizeOnATriangleMeshGround) {
+    const float h = 20.0f;
+    auto mesh = std::make_shared<ConcavePolygonShape3D>(std::vector<glm::vec3>{
+        {-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {-h, 0, -h}, {h, 0, h}, {h, 0, -h}});
+    StaticBody3D* ground_mesh = make_body<StaticBody3D>(mesh, {0, 0, 0});
+    std::vector<glm::vec3> slab;
+    for (float x : {-0.3f, 0.3f})
+        for (float y : {-0.05f, 0.05f})
+            for (float z : {-0.3f, 0.3f}) slab.push_back({x, y, z});
+    struct Case {
+        const char* name;
+        std::shared_ptr<Shape3D> shape;
+        float rest_height;  // of the origin
+    };
+    const Case cases[] = {
+        {"box", std::make_shared<BoxShape3D>(glm::vec3(0.4f, 0.2f, 0.4f)), 0.1f},
+        {"sphere", std::make_shared<SphereShape3D>(0.25f), 0.25f},
+        {"capsule", std::make_shared<CapsuleShape3D>(0.1f, 0.8f), 0.1f},  // it topples over
+        {"cylinder", std::make_shared<CylinderShape3D>(0.3f, 0.2f), 0.1f},
+        {"convex", std::make_shared<ConvexPolygonShape3D>(slab), 0.05f},
+    };
+    std::vector<RigidBody3D*> bodies;
+    float x = -6.0f;
+    for (const Case& k : cases) {
+        bodies.push_back(make_body<RigidBody3D>(k.shape, {x += 2.0f, 1.0f, 0}));
+        bodies.back()->set_angular_damp(2.0f);
+    }
+    bodies[2]->set_rotation({0.3f, 0, 0.2f});
+    tree.step(240);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_NEAR(bodies[i]->global_position().y, cases[i].rest_height, 0.02f);
+    }
+    // A moving body cannot use a concave shape: it is left without it, out of the simulation.
+    RigidBody3D* odd = make_body<RigidBody3D>(mesh, {0, 5, 5});
+    EXPECT_FALSE(odd->in_simulation());
+    auto hit = physics().intersect_ray({0.5f, 3, 3}, {0.5f, -3, 3});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, ground_mesh);
+    EXPECT_NEAR(hit->normal.y, 1.0f, 1e-3f);
+}
