@@ -17,6 +17,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/os/os.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/ui_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -167,6 +168,9 @@ struct App::Impl final : WindowBackend {
                 return false;
             }
         }
+        // The interface lays out against the window and maps the pointer from its units.
+        if (sdl_window)
+            if (UiServer* ui = tree->find_server<UiServer>()) ui->set_window_size(window_size());
         int steps = clock.advance(elapsed);
         for (int i = 0; i < steps && !tree->quit_requested(); ++i)
             tree->physics_frame(SceneTree::PHYSICS_DT);

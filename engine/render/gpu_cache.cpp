@@ -8,6 +8,7 @@
 #include "engine/scene/mesh.h"
 #include "engine/scene/multi_mesh.h"
 #include "engine/text/atlas.h"
+#include "engine/ui/texture.h"
 
 namespace engine::gl {
 
@@ -101,6 +102,7 @@ GpuCache::~GpuCache() {
     for (auto& [id, e] : textures_) glDeleteTextures(1, &e.id);
     for (auto& [id, e] : instances_) glDeleteBuffers(1, &e.vbo);
     for (PageEntry& p : pages_) glDeleteTextures(1, &p.id);
+    for (auto& [key, e] : canvas_) glDeleteTextures(1, &e.id);
     glDeleteTextures(1, &white_);
 }
 
@@ -201,7 +203,39 @@ GLuint GpuCache::atlas_page(int index, const AtlasPage& page) {
     return e.id;
 }
 
+GLuint GpuCache::canvas_texture(const std::shared_ptr<const CanvasTexture>& texture) {
+    auto* pixels = dynamic_cast<const PixelTexture*>(texture.get());
+    if (!pixels || !pixels->image().valid()) return 0;
+    CanvasEntry& e = canvas_[texture.get()];
+    // A new picture at a freed one's address is uploaded afresh.
+    if (e.id && e.version == pixels->version() && !e.owner.expired()) return e.id;
+    if (!e.id) {
+        glGenTextures(1, &e.id);
+        glBindTexture(GL_TEXTURE_2D, e.id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    e.owner = texture;
+    e.version = pixels->version();
+    const io::Image& image = pixels->image();
+    glBindTexture(GL_TEXTURE_2D, e.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0,
+                 image.channels == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    return e.id;
+}
+
 void GpuCache::prune() {
+    for (auto it = canvas_.begin(); it != canvas_.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = canvas_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (it->second.owner.expired()) {
             free_surfaces(it->second.surfaces);

@@ -16,6 +16,7 @@ namespace engine {
 class ImageTexture;
 class Mesh;
 class MultiMesh;
+class CanvasTexture;
 struct AtlasPage;
 
 namespace gl {
@@ -54,6 +55,9 @@ class GpuCache {
     GLuint instances(const std::shared_ptr<MultiMesh>& multimesh, int& count);
     /// A glyph atlas page (one channel of coverage), uploaded when its version changed.
     GLuint atlas_page(int index, const AtlasPage& page);
+    /// An interface picture from CPU pixels (display colours), uploaded when its version
+    /// changed; 0 for a kind it cannot upload.
+    GLuint canvas_texture(const std::shared_ptr<const CanvasTexture>& texture);
     GLuint white_texture() const { return white_; }
 
     /// Frees the copies of resources that no longer exist.
@@ -77,6 +81,11 @@ class GpuCache {
         GLuint vbo = 0;
         int count = 0;
     };
+    struct CanvasEntry {
+        std::weak_ptr<const CanvasTexture> owner;
+        uint64_t version = 0;
+        GLuint id = 0;
+    };
     struct PageEntry {
         GLuint id = 0;
         uint64_t version = 0;
@@ -87,6 +96,7 @@ class GpuCache {
     std::unordered_map<uint64_t, TextureEntry> textures_;
     std::unordered_map<uint64_t, InstanceEntry> instances_;
     std::vector<PageEntry> pages_;
+    std::unordered_map<const CanvasTexture*, CanvasEntry> canvas_;
     GLuint white_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "engine/render/gpu_cache.h"
 #include "engine/render/render_server.h"
 #include "engine/render/shaders.h"
+#include "engine/render/viewport_texture.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/cpu_particles3d.h"
 #include "engine/scene/directional_light3d.h"
@@ -32,6 +33,8 @@
 #include "engine/scene/standard_material3d.h"
 #include "engine/scene/sub_viewport.h"
 #include "engine/text/font.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/ui_server.h"
 
 namespace engine {
 
@@ -466,7 +469,7 @@ struct Renderer::Impl final : RenderBackend {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
         compose_views(size);
-        // The interface's 2D pass goes here once the interface module produces draw lists.
+        if (UiServer* ui = tree.find_server<UiServer>()) draw_interface(ui->draw_list(), size);
         copy_screen(size);
 
         // Leave the state the App's clear and other GL users expect.
@@ -1549,17 +1552,9 @@ struct Renderer::Impl final : RenderBackend {
 
     // ---- 2D ----
 
-    struct CanvasVertex {
-        glm::vec2 position;
-        glm::vec2 uv;
-        glm::vec4 color;
-    };
     enum class CanvasMode { Color = 0, Coverage = 1, Rgba = 2 };
 
-    // Draws 2D triangles over the bound framebuffer of `target` units, y down.
-    void draw_canvas(glm::vec2 target, const std::vector<CanvasVertex>& vertices,
-                     const std::vector<uint32_t>& indices, GLuint texture, CanvasMode mode) {
-        if (indices.empty()) return;
+    void begin_canvas(glm::vec2 target) {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
@@ -1567,39 +1562,114 @@ struct Renderer::Impl final : RenderBackend {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(canvas.id());
         glUniform2f(canvas.location("u_target"), target.x, target.y);
-        glUniform1i(canvas.location("u_mode"), int(mode));
         canvas.set_sampler("u_texture", 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture ? texture : cache.white_texture());
         glBindVertexArray(canvas_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, canvas_vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(CanvasVertex)),
-                     vertices.data(), GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
-                     indices.data(), GL_STREAM_DRAW);
-        glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
-        ++draw_calls;
-        triangles += int64_t(indices.size() / 3);
+    }
+
+    void end_canvas() {
+        glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         glEnable(GL_DEPTH_TEST);
     }
 
+    void upload_canvas(const std::vector<CanvasVertex>& vertices,
+                       const std::vector<uint32_t>& indices) {
+        glBindBuffer(GL_ARRAY_BUFFER, canvas_vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(CanvasVertex)),
+                     vertices.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
+                     indices.data(), GL_STREAM_DRAW);
+    }
+
+    void draw_canvas_range(GLuint texture, CanvasMode mode, bool flip_v, uint32_t first,
+                           uint32_t count) {
+        glUniform1i(canvas.location("u_mode"), int(mode));
+        glUniform1i(canvas.location("u_flip_v"), flip_v ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, texture ? texture : cache.white_texture());
+        glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
+        ++draw_calls;
+        triangles += int64_t(count / 3);
+    }
+
+    // A sub-viewport's finished picture, or 0 before it is drawn.
+    GLuint picture_of(const Viewport* viewport) const {
+        auto it = targets.find(viewport);
+        return it != targets.end() && it->second.drawn ? it->second.out_color : 0;
+    }
+
     // The shown split views, each stretched over its rect.
     void compose_views(glm::ivec2 size) {
-        for (const auto& shown : server.shown_views()) {
-            auto it = targets.find(shown.viewport);
-            if (it == targets.end() || !it->second.drawn || !it->second.out_color) continue;
-            glm::vec2 p0(shown.rect.position), p1 = p0 + glm::vec2(shown.rect.size);
-            glm::vec4 white(1);
-            // The texture's first row is the picture's bottom.
-            std::vector<CanvasVertex> quad{{{p0.x, p0.y}, {0, 1}, white},
-                                           {{p1.x, p0.y}, {1, 1}, white},
-                                           {{p1.x, p1.y}, {1, 0}, white},
-                                           {{p0.x, p1.y}, {0, 0}, white}};
-            draw_canvas(glm::vec2(size), quad, {0, 1, 2, 0, 2, 3}, it->second.out_color,
-                        CanvasMode::Rgba);
+        const auto& shown = server.shown_views();
+        if (shown.empty()) return;
+        begin_canvas(glm::vec2(size));
+        for (const auto& view : shown) {
+            GLuint picture = picture_of(view.viewport);
+            if (!picture) continue;
+            glm::vec2 p0(view.rect.position), p1 = p0 + glm::vec2(view.rect.size);
+            std::vector<CanvasVertex> quad{{{p0.x, p0.y}, {0, 0}, colors::WHITE},
+                                           {{p1.x, p0.y}, {1, 0}, colors::WHITE},
+                                           {{p1.x, p1.y}, {1, 1}, colors::WHITE},
+                                           {{p0.x, p1.y}, {0, 1}, colors::WHITE}};
+            upload_canvas(quad, {0, 1, 2, 0, 2, 3});
+            draw_canvas_range(picture, CanvasMode::Rgba, true, 0, 6);
         }
+        end_canvas();
+    }
+
+    // The interface's triangles over everything, batch by batch (straight alpha).
+    void draw_interface(const DrawList& list, glm::ivec2 size) {
+        if (list.empty() || list.vertices.empty()) return;
+        glm::vec2 target =
+            list.target_size.x > 0 && list.target_size.y > 0 ? list.target_size : glm::vec2(size);
+        begin_canvas(target);
+        upload_canvas(list.vertices, list.indices);
+        glm::vec2 scale = glm::vec2(size) / target;
+        const GlyphAtlas& atlas = FontLibrary::shared().atlas();
+        for (const DrawBatch& b : list.batches) {
+            if (b.index_count == 0 || size_t(b.index_start) + b.index_count > list.indices.size())
+                continue;
+            GLuint texture = 0;
+            CanvasMode mode = CanvasMode::Color;
+            bool flip = false;
+            switch (b.texture.kind) {
+                case TextureKind::None:
+                    break;
+                case TextureKind::Atlas:
+                    if (b.texture.atlas_page < 0 || b.texture.atlas_page >= atlas.page_count())
+                        continue;
+                    texture =
+                        cache.atlas_page(b.texture.atlas_page, atlas.page(b.texture.atlas_page));
+                    mode = CanvasMode::Coverage;
+                    break;
+                case TextureKind::Image:
+                    if (auto* view = dynamic_cast<const ViewportTexture*>(b.texture.image.get())) {
+                        texture = picture_of(view->viewport());
+                        flip = true;
+                    } else if (b.texture.image) {
+                        texture = cache.canvas_texture(b.texture.image);
+                    }
+                    if (!texture) continue;
+                    mode = CanvasMode::Rgba;
+                    break;
+            }
+            if (b.clipped) {
+                // Units to pixels; GL counts rows from the bottom.
+                glm::vec2 lo = glm::floor(b.scissor.position * scale);
+                glm::vec2 hi = glm::ceil(b.scissor.end() * scale);
+                lo = glm::clamp(lo, glm::vec2(0), glm::vec2(size));
+                hi = glm::clamp(hi, lo, glm::vec2(size));
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(GLint(lo.x), GLint(size.y - hi.y), GLsizei(hi.x - lo.x),
+                          GLsizei(hi.y - lo.y));
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            draw_canvas_range(texture, mode, flip, b.index_start, b.index_count);
+        }
+        end_canvas();
     }
 
     // Keeps the finished screen for captures: the back buffer is gone once it is shown.

@@ -467,10 +467,11 @@ layout(location = 0) in vec2 a_position;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
 uniform vec2 u_target;
+uniform int u_flip_v;  // for pictures drawn by GL, whose first row is their bottom
 out vec2 v_uv;
 out vec4 v_color;
 void main() {
-    v_uv = a_uv;
+    v_uv = u_flip_v != 0 ? vec2(a_uv.x, 1.0 - a_uv.y) : a_uv;
     v_color = a_color;
     vec2 p = a_position / u_target * 2.0 - 1.0;
     gl_Position = vec4(p.x, -p.y, 0.0, 1.0);

@@ -13,6 +13,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/io/image_codec.h"
 #include "engine/render/render_server.h"
+#include "engine/render/viewport_texture.h"
 #include "engine/scene/box_mesh.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/cpu_particles3d.h"
@@ -30,6 +31,9 @@
 #include "engine/scene/standard_material3d.h"
 #include "engine/scene/sub_viewport.h"
 #include "engine/scene/world_environment.h"
+#include "engine/ui/panel.h"
+#include "engine/ui/texture.h"
+#include "engine/ui/ui_server.h"
 #include "support/scoped_env.h"
 
 using namespace engine;
@@ -446,6 +450,58 @@ TEST_F(RendererTest, SplitViewsShowTheirOwnCamerasOnScreen) {
     EXPECT_EQ(server().capture(*views[0]).pixels, server().capture(*views[0]).pixels);
     Rgb still = mean(server().capture(*views[0]), {down.width * 0.5f, down.height * 0.2f});
     EXPECT_NEAR(still.g, ground.g, 0.02f);
+}
+
+// The interface goes over the 3D view and the split views: a flat rect, a picture from CPU
+// pixels and a split view's picture shown as a texture, each the right way up.
+TEST_F(RendererTest, InterfaceDrawsOverTheViewsWithItsTextures) {
+    build_scene();
+    UiServer::of(tree()).set_content_scale_size({0, 0});  // one unit, one pixel
+    auto* flat = root()->make_child<ColorRect>(Color::hex("#ff00ff"));
+    flat->set_position({20, 280});
+    flat->set_size({60, 40});
+
+    io::Image two;
+    two.width = 2;
+    two.height = 2;
+    two.channels = 4;
+    // Top row red and green, bottom row blue and white.
+    two.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    auto* pixels = root()->make_child<TextureRect>();
+    pixels->set_texture(std::make_shared<PixelTexture>(two));
+    pixels->set_position({100, 260});
+    pixels->set_size({80, 80});
+
+    auto* view = root()->make_child<TextureRect>();
+    view->set_texture(std::make_shared<ViewportTexture>(views[1]));
+    view->set_position({400, 200});
+    view->set_size(glm::vec2(views[1]->size()) * 0.5f);
+
+    frame();  // the view's picture exists from the first frame on
+    io::Image screen = frame();
+    keep(screen, "interface.png");
+    auto near = [](Rgb a, Rgb b) {
+        return std::abs(a.r - b.r) < 0.04f && std::abs(a.g - b.g) < 0.04f &&
+               std::abs(a.b - b.b) < 0.04f;
+    };
+    EXPECT_TRUE(near(mean(screen, {50, 300}), {1, 0, 1}));
+    EXPECT_TRUE(near(mean(screen, {110, 270}, 2), {1, 0, 0}));
+    EXPECT_TRUE(near(mean(screen, {170, 270}, 2), {0, 1, 0}));
+    EXPECT_TRUE(near(mean(screen, {110, 330}, 2), {0, 0, 1}));
+
+    // The split view's picture, halved: its top and bottom rows match the view's own.
+    io::Image up = server().capture(*views[1]);
+    glm::vec2 half = glm::vec2(views[1]->size()) * 0.5f;
+    for (float fy : {0.1f, 0.9f}) {
+        Rgb own = mean(up, {up.width * 0.5f, up.height * fy}, 2);
+        Rgb shown = mean(screen, {400 + half.x * 0.5f, 200 + half.y * fy}, 1);
+        EXPECT_TRUE(near(own, shown)) << "row at " << fy;
+    }
+    // Once its viewport is gone the texture draws nothing and nothing breaks.
+    views[1]->queue_free();
+    frame();
+    EXPECT_EQ(std::static_pointer_cast<const ViewportTexture>(view->texture())->size(),
+              glm::ivec2(0));
 }
 
 TEST_F(RendererTest, ToneMappingFogAndAdjustmentsChangeThePicture) {
