@@ -25,6 +25,7 @@
 #include "engine/scene/noise.h"
 #include "engine/scene/omni_light3d.h"
 #include "engine/scene/plane_mesh.h"
+#include "engine/scene/quad_mesh.h"
 #include "engine/scene/render_world.h"
 #include "engine/scene/shader_material.h"
 #include "engine/scene/sphere_mesh.h"
@@ -502,6 +503,97 @@ TEST_F(RendererTest, InterfaceDrawsOverTheViewsWithItsTextures) {
     frame();
     EXPECT_EQ(std::static_pointer_cast<const ViewportTexture>(view->texture())->size(),
               glm::ivec2(0));
+}
+
+// With linear tone mapping and nothing else on, flat colours come out as written: material
+// colours and sRGB vertex colours are sRGB, plain vertex and instance colours linear, blending
+// happens in the picture's colours. Each case is a quad facing the camera.
+TEST_F(RendererTest, ColoursComeOutAsTheMaterialsSay) {
+    auto* we = root()->make_child<WorldEnvironment>();
+    auto e = std::make_shared<Environment>();
+    e->background = Environment::Background::Color;
+    e->background_color = colors::BLACK;
+    e->ambient_source = Environment::AmbientSource::Disabled;
+    we->set_environment(e);
+    camera = root()->make_child<Camera3D>();
+    camera->set_position({0, 0, 5});
+
+    auto quad = std::make_shared<QuadMesh>();
+    auto unshaded = [](Color c) {
+        auto m = plain(c);
+        m->unshaded = true;
+        return m;
+    };
+    auto vertex_colored = [&](Color c, bool srgb) {
+        MeshArrays a = quad->surface_arrays(0);
+        a.colors.assign(a.positions.size(), c);
+        auto mesh = std::make_shared<ArrayMesh>();
+        auto m = unshaded(colors::WHITE);
+        m->vertex_color_use_as_albedo = true;
+        m->vertex_color_is_srgb = srgb;
+        mesh->add_surface(std::move(a), m);
+        return mesh;
+    };
+    struct Case {
+        const char* name;
+        glm::vec3 at;
+        Rgb want;
+    };
+    std::vector<Case> cases;
+    auto place = [&](const char* name, std::shared_ptr<Mesh> mesh, glm::vec3 at, Rgb want) {
+        auto* mi = root()->make_child<MeshInstance3D>(name);
+        mi->set_mesh(std::move(mesh));
+        mi->set_position(at);
+        cases.push_back({name, at, want});
+        return mi;
+    };
+    auto with = [&](std::shared_ptr<Material> m) {
+        auto q = std::make_shared<QuadMesh>();
+        q->set_material(std::move(m));
+        return q;
+    };
+    const float pink_g = 0x8f / 255.0f, pink_b = 0xb8 / 255.0f;
+    place("unshaded", with(unshaded(Color::hex("#ff8fb8"))), {-4.2f, 1.2f, 0}, {1, pink_g, pink_b});
+    auto glow = plain(colors::BLACK);
+    glow->emission_enabled = true;
+    glow->emission = Color::hex("#3d8bd6");
+    place("emission", with(glow), {-3.0f, 1.2f, 0}, {0x3d / 255.0f, 0x8b / 255.0f, 0xd6 / 255.0f});
+    place("linear vertex colour", vertex_colored(Color(0.5f, 0.5f, 0.5f), false), {-1.8f, 1.2f, 0},
+          {0.735f, 0.735f, 0.735f});
+    place("sRGB vertex colour", vertex_colored(Color(0.5f, 0.5f, 0.5f), true), {-0.6f, 1.2f, 0},
+          {0.5f, 0.5f, 0.5f});
+    auto half = unshaded(Color(1, 1, 1, 0.5f));
+    half->transparency = StandardMaterial3D::Transparency::Alpha;
+    place("half transparent", with(half), {0.6f, 1.2f, 0}, {0.5f, 0.5f, 0.5f});
+    // Additive red over a blue quad behind it.
+    place("under additive", with(unshaded(Color::hex("#0000ff"))), {1.8f, 1.2f, -0.5f}, {1, 0, 1});
+    auto add = unshaded(Color::hex("#ff0000"));
+    add->blend_mode = StandardMaterial3D::BlendMode::Add;
+    auto* over = root()->make_child<MeshInstance3D>("additive");
+    over->set_mesh(with(add));
+    over->set_position({1.8f, 1.2f, 0});
+    // An additive overlay over an opaque quad.
+    MeshInstance3D* base =
+        place("overlay", with(unshaded(Color::hex("#0000ff"))), {3.0f, 1.2f, 0}, {1, 0, 1});
+    base->set_material_overlay(add);
+    // Instance colours count as vertex colours.
+    auto copies = std::make_shared<MultiMesh>(vertex_colored(colors::WHITE, false), 2, true);
+    copies->set_instance_transform(0, Transform3D(glm::vec3(-4.2f, -0.6f, 0)));
+    copies->set_instance_transform(1, Transform3D(glm::vec3(-3.0f, -0.6f, 0)));
+    copies->set_instance_color(0, Color(0, 1, 0));
+    copies->set_instance_color(1, Color(0, 0, 1));
+    root()->make_child<MultiMeshInstance3D>()->set_multimesh(copies);
+    cases.push_back({"first copy", {-4.2f, -0.6f, 0}, {0, 1, 0}});
+    cases.push_back({"second copy", {-3.0f, -0.6f, 0}, {0, 0, 1}});
+
+    io::Image img = frame();
+    keep(img, "colours.png");
+    for (const Case& c : cases) {
+        Rgb got = mean(img, on_screen(c.at), 2);
+        EXPECT_NEAR(got.r, c.want.r, 0.02f) << c.name;
+        EXPECT_NEAR(got.g, c.want.g, 0.02f) << c.name;
+        EXPECT_NEAR(got.b, c.want.b, 0.02f) << c.name;
+    }
 }
 
 TEST_F(RendererTest, ToneMappingFogAndAdjustmentsChangeThePicture) {
