@@ -72,7 +72,9 @@ class RenderServer : public TreeServer {
     io::Image capture(const Viewport& viewport) const;
 
     /// Shows a sub-viewport's picture in `rect` of the screen, over the main 3D view and under
-    /// the interface; an empty rect stops showing it. Split views are laid out with this.
+    /// the interface; an empty rect stops showing it. Split views are laid out with this, or
+    /// shown by the interface through a `ViewportTexture`. A sub-viewport that updates
+    /// `WhenVisible` is drawn only while one of the two shows it.
     void set_screen_rect(const SubViewport* viewport, ScreenRect rect);
     /// The rect a sub-viewport is shown in (size 0 when it is not shown).
     ScreenRect screen_rect(const SubViewport* viewport) const;

@@ -448,9 +448,23 @@ struct Renderer::Impl final : RenderBackend {
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_STENCIL_TEST);
 
+        // The interface is laid out first: its textures tell which split views it shows.
+        UiServer* ui = tree.find_server<UiServer>();
+        const DrawList* ui_list = ui ? &ui->draw_list() : nullptr;
+        std::vector<const Viewport*> shown;
+        for (const auto& view : server.shown_views()) shown.push_back(view.viewport);
+        if (ui_list)
+            for (const DrawBatch& b : ui_list->batches)
+                if (auto* vt = dynamic_cast<const ViewportTexture*>(b.texture.image.get()))
+                    shown.push_back(vt->viewport());
+
         for (SubViewport* sub : world.sub_viewports()) {
             Viewport::UpdateMode mode = sub->update_mode();
             if (mode == Viewport::UpdateMode::Disabled) continue;
+            // A view that nothing shows costs nothing.
+            if (mode == Viewport::UpdateMode::WhenVisible &&
+                std::find(shown.begin(), shown.end(), sub) == shown.end())
+                continue;
             Target& t = targets[sub];
             ensure_out(t, sub->size());
             render_view(world, *sub, t, t.out_fbo, sub->size());
@@ -469,7 +483,7 @@ struct Renderer::Impl final : RenderBackend {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
         compose_views(size);
-        if (UiServer* ui = tree.find_server<UiServer>()) draw_interface(ui->draw_list(), size);
+        if (ui_list) draw_interface(*ui_list, size);
         copy_screen(size);
 
         // Leave the state the App's clear and other GL users expect.

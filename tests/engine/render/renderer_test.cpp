@@ -434,6 +434,15 @@ TEST_F(RendererTest, SplitViewsShowTheirOwnCamerasOnScreen) {
     Rgb tower_px = mean(screen, on_screen({0.0f, 1.5f, 0.5f}));
     EXPECT_GT(tower_px.r, tower_px.g + 0.15f);
 
+    // A view that nothing shows is not drawn while it updates only when visible.
+    auto* hidden = root()->make_child<SubViewport>();
+    hidden->make_child<Camera3D>();
+    frame();
+    EXPECT_TRUE(server().capture(*hidden).pixels.empty());
+    hidden->set_update_mode(Viewport::UpdateMode::Always);
+    frame();
+    EXPECT_EQ(server().capture(*hidden).width, hidden->size().x);
+
     // Each capture encodes as PNG and JPEG.
     auto png = io::encode_png(down);
     auto back = io::decode_png(png);
