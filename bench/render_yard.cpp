@@ -5,8 +5,10 @@
 // frame time and the draw calls for a few settings.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,12 +44,17 @@ struct Result {
     long long triangles;
 };
 
-Result measure(App& app) {
+// `step` runs before every frame (moving things about).
+Result measure(App& app, const std::function<void(int)>& step = {}) {
     RenderServer& server = app.tree().server<RenderServer>();
-    for (int i = 0; i < WARMUP; ++i) app.run_frame(1.0 / 60.0);
+    for (int i = 0; i < WARMUP; ++i) {
+        if (step) step(i);
+        app.run_frame(1.0 / 60.0);
+    }
     std::vector<double> times;
     double total = 0;
     for (int i = 0; i < FRAMES; ++i) {
+        if (step) step(WARMUP + i);
         auto t0 = std::chrono::steady_clock::now();
         app.run_frame(1.0 / 60.0);
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
@@ -112,6 +119,7 @@ int main() {
         materials.push_back(
             std::make_shared<StandardMaterial3D>(Color::from_hsv(float(rng.randf()), 0.6f, 0.85f)));
     long long triangles = ground->mesh()->triangle_count();
+    std::vector<MeshInstance3D*> objects;
     for (int i = 0; i < OBJECTS; ++i) {
         auto* mi = root->make_child<MeshInstance3D>();
         // 60 % boxes, 25 % spheres, 15 % cylinders: about 100 k triangles in all.
@@ -122,6 +130,7 @@ int main() {
                           float(rng.randf_range(-15.0f, 15.0f))});
         mi->set_rotation({0.0f, float(rng.randf_range(0.0f, math::TAU)), 0.0f});
         triangles += meshes[size_t(kind)]->triangle_count();
+        objects.push_back(mi);
     }
     for (int i = 0; i < 4; ++i) {
         auto* label = root->make_child<Label3D>();
@@ -147,6 +156,13 @@ int main() {
             name, r.avg_ms, r.median_ms, r.worst_ms, r.draws, r.triangles);
     };
     report("shadows + ambient occlusion", measure(app));
+    // Four pets' worth of things on the move: their shadows are drawn every frame.
+    report("same, 20 objects moving", measure(app, [&](int frame) {
+               for (int k = 0; k < 20; ++k) {
+                   MeshInstance3D* mi = objects[size_t(k) * 97];
+                   mi->translate({0.02f * std::sin(frame * 0.1f + k), 0.0f, 0.02f});
+               }
+           }));
     env->ssao_enabled = false;
     report("shadows, no ambient occlusion", measure(app));
     sun->set_shadow_enabled(false);
