@@ -77,7 +77,6 @@ class GpuCache {
     struct InstanceEntry {
         std::weak_ptr<MultiMesh> owner;
         uint64_t version = 0;
-        uint64_t mesh_id = 0, mesh_version = 0;
         GLuint vbo = 0;
         int count = 0;
     };

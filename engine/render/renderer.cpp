@@ -137,6 +137,7 @@ struct FrameBlock {
     glm::vec4 fog;
     glm::ivec4 counts;
     glm::vec4 tone;
+    glm::vec4 shadow_texel;
 };
 
 struct LabelVertex {
@@ -730,11 +731,11 @@ struct Renderer::Impl final : RenderBackend {
         float filter = std::max(sun.shadow_blur(), 0.0f) * 1.25f +
                        std::max(sun.angular_distance(), 0.0f) * 0.5f;
         block.shadow = glm::vec4(1.0f, filter / float(map_size), far * 0.85f, far);
+        block.shadow_texel = glm::vec4(1.0f / float(map_size), 0, 0, 0);
         shadow_size = map_size;
     }
 
     void setup_environment(const Environment& env, FrameBlock& block) {
-        glm::vec3 amb(0);
         glm::vec3 up(0), side(0), down(0);
         float energy = std::max(env.ambient_light_energy, 0.0f);
         glm::vec3 flat = linear(env.ambient_light_color);
@@ -757,7 +758,6 @@ struct Renderer::Impl final : RenderBackend {
                 }
                 break;
         }
-        (void)amb;
         block.amb_up = glm::vec4(up, 0);
         block.amb_side = glm::vec4(side, 0);
         block.amb_down = glm::vec4(down, 0);

@@ -31,9 +31,10 @@ namespace {
     "    vec4 u_amb_up;\n"                                                                        \
     "    vec4 u_amb_side;\n"                                                                      \
     "    vec4 u_amb_down;\n"                                                                      \
-    "    vec4 u_fog;\n"     /* rgb: colour, a: density (0: off) */                                \
-    "    ivec4 u_counts;\n" /* x: directional lights */                                           \
-    "    vec4 u_tone;\n"    /* x: exposure, y: white, z: filmic */                                \
+    "    vec4 u_fog;\n"          /* rgb: colour, a: density (0: off) */                           \
+    "    ivec4 u_counts;\n"      /* x: directional lights */                                      \
+    "    vec4 u_tone;\n"         /* x: exposure, y: white, z: filmic */                           \
+    "    vec4 u_shadow_texel;\n" /* x: one texel of the shadow map (uv) */                        \
     "};\n" DISPLAY_FUNCTIONS
 
 }  // namespace
@@ -157,13 +158,23 @@ vec4 sample_albedo(vec3 n) {
 #if defined(SHADOWS)
 float sun_shadow(vec3 n, float ndotl, float dist) {
     // Pushed along the normal, more at grazing light, against shadow acne.
-    vec3 p = v_world + n * (0.02 + 0.06 * (1.0 - ndotl));
-    vec4 s = u_shadow_matrix * vec4(p, 1.0);
+    vec3 p = v_world + n * (0.02 + 0.04 * (1.0 - ndotl));
+    vec3 s = (u_shadow_matrix * vec4(p, 1.0)).xyz;
+    // The receiver's depth slope across the map, so that taps away from the pixel compare
+    // against the surface's own depth there rather than the pixel's (no acne on wide filters).
+    vec3 sx = dFdx(s), sy = dFdy(s);
+    float det = sx.x * sy.y - sx.y * sy.x;
+    vec2 slope = abs(det) > 1e-12 ? vec2(sy.y * sx.z - sx.y * sy.z, sx.x * sy.z - sy.x * sx.z) / det
+                                  : vec2(0.0);
+    slope = clamp(slope, vec2(-4.0), vec2(4.0));
+    float texel = u_shadow_texel.x;
+    float z = s.z - (abs(slope.x) + abs(slope.y)) * texel - 0.0002;
     // Three filtered taps round a circle, each already a 2 x 2 comparison.
     float r = u_shadow.y;
-    float lit = texture(u_shadow_map, vec3(s.xy + vec2(r, 0.0), s.z)) +
-                texture(u_shadow_map, vec3(s.xy + vec2(-0.5, 0.866) * r, s.z)) +
-                texture(u_shadow_map, vec3(s.xy + vec2(-0.5, -0.866) * r, s.z));
+    vec2 o0 = vec2(r, 0.0), o1 = vec2(-0.5, 0.866) * r, o2 = vec2(-0.5, -0.866) * r;
+    float lit = texture(u_shadow_map, vec3(s.xy + o0, z + dot(slope, o0))) +
+                texture(u_shadow_map, vec3(s.xy + o1, z + dot(slope, o1))) +
+                texture(u_shadow_map, vec3(s.xy + o2, z + dot(slope, o2)));
     lit *= 1.0 / 3.0;
     float fade = smoothstep(u_shadow.z, u_shadow.w, dist);
     return s.z >= 1.0 ? 1.0 : mix(lit, 1.0, fade);
