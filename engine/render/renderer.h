@@ -22,9 +22,8 @@ class Renderer {
     /// Draws one frame into the default framebuffer of `drawable_size` pixels.
     void draw(glm::ivec2 drawable_size);
 
-    struct Impl;
-
   private:
+    struct Impl;
     explicit Renderer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
