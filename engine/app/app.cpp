@@ -16,6 +16,8 @@
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/os.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -55,6 +57,7 @@ struct App::Impl final : WindowBackend {
     SDL_GLContext gl = nullptr;
     std::unique_ptr<SdlInput> input;
     Window* window = nullptr;
+    std::unique_ptr<Renderer> renderer;
     PhysicsClock clock;
 
     explicit Impl(AppSettings s)
@@ -76,11 +79,15 @@ struct App::Impl final : WindowBackend {
         input = std::make_unique<SdlInput>(*tree);
         window = &tree->server<Window>();
         window->attach(this);
+        // Without a renderer the window still opens and shows the clear colour.
+        renderer = Renderer::create(*tree);
     }
 
     ~Impl() override {
-        // Nodes and servers may still free GL objects or release the mouse as they go, so the
-        // tree goes first, while the context and the input are alive.
+        // The renderer serves the tree's render server, so it goes before the tree. Nodes and
+        // servers may still free GL objects or release the mouse as they go, so the tree goes
+        // next, while the context and the input are alive.
+        renderer.reset();
         tree.reset();
         input.reset();
         close_display();
@@ -161,6 +168,9 @@ struct App::Impl final : WindowBackend {
                 return false;
             }
         }
+        // The interface lays out against the window and maps the pointer from its units.
+        if (sdl_window)
+            if (UiServer* ui = tree->find_server<UiServer>()) ui->set_window_size(window_size());
         int steps = clock.advance(elapsed);
         for (int i = 0; i < steps && !tree->quit_requested(); ++i)
             tree->physics_frame(SceneTree::PHYSICS_DT);
@@ -183,9 +193,11 @@ struct App::Impl final : WindowBackend {
         const Color& c = settings.clear_color;
         glClearColor(c.r, c.g, c.b, c.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        if (const auto& draw_fn = window->draw_callback()) {
+        const auto& draw_fn = window->draw_callback();
+        if (renderer || draw_fn) {
             try {
-                draw_fn(size);
+                if (renderer) renderer->draw(size);
+                if (draw_fn) draw_fn(size);
             } catch (const std::exception& e) {
                 console::warn(std::string("[App] drawing failed: ") + e.what());
             } catch (...) {

@@ -55,7 +55,7 @@ class App {
     /// to end.
     bool run_frame(double elapsed);
 
-    /// Drawing between clearing and showing the frame (the renderer); same as the window's.
+    /// Extra drawing after the renderer's frame, before it is shown; same as the window's.
     void set_draw_callback(DrawCallback callback);
     /// The framebuffer's size in pixels; zero when headless.
     glm::ivec2 drawable_size() const;

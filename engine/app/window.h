@@ -59,8 +59,8 @@ class Window : public TreeServer {
     const io::Image& last_capture() const { return last_capture_; }
     uint64_t last_capture_frame() const { return last_capture_frame_; }
 
-    /// Called every frame between clearing the screen and showing it, with the GL context
-    /// current and the default framebuffer bound.
+    /// Called every frame after the renderer has drawn and before the frame is shown, with the
+    /// GL context current and the default framebuffer bound.
     void set_draw_callback(DrawCallback callback) { draw_ = std::move(callback); }
 
     // ---- for the window's owner ----

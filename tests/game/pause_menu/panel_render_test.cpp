@@ -136,7 +136,8 @@ TEST(PanelRender, LabelsButtonsSliderRingAndIcons) {
     vec2 rc = ring->size() * 0.5f;
     float rr = 29;
     expect_pixel(shot, screen(ring, rc + vec2(rr, 0)), Color::hex("#ff9f43"), "ring, filled");
-    expect_pixel(shot, screen(ring, rc + vec2(0, -rr)), Color::hex("#ff9f43"), "ring, top");
+    // Just clockwise of the top: the top itself is where the arc begins.
+    expect_pixel(shot, screen(ring, rc + vec2(4, -rr)), Color::hex("#ff9f43"), "ring, top");
     expect_pixel(shot, screen(ring, rc + vec2(-rr, 0)), BG.lerp(engine::colors::WHITE, 0.25f),
                  "ring, not yet filled");
     // Icon glyphs over their badges, flags without one.

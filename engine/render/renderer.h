@@ -1,0 +1,31 @@
+#pragma once
+#include <glm/vec2.hpp>
+#include <memory>
+
+namespace engine {
+
+class SceneTree;
+
+/// The forward renderer on OpenGL 3.3 core: it draws the tree's `RenderWorld` (every drawn
+/// sub-viewport, then the main viewport with the shown split views over it) into the current
+/// GL context's default framebuffer, and serves the tree's `RenderServer` while it lives. The
+/// App makes one when it has a window; headless runs never make one.
+class Renderer {
+  public:
+    /// Needs the GL context current on this thread; null (with a warning) when the context
+    /// lacks OpenGL 3.3 or a shader does not build.
+    static std::unique_ptr<Renderer> create(SceneTree& tree);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Draws one frame into the default framebuffer of `drawable_size` pixels.
+    void draw(glm::ivec2 drawable_size);
+
+  private:
+    struct Impl;
+    explicit Renderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
