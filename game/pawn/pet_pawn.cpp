@@ -258,7 +258,10 @@ void PetPawn::add_components() {
 
 std::string PetPawn::act(std::string_view action) const {
     if (player_index <= 0) return std::string(action);
-    return "p" + std::to_string(player_index + 1) + "_" + std::string(action);
+    std::string name = "p" + std::to_string(player_index + 1);
+    name += '_';
+    name += action;
+    return name;
 }
 
 bool PetPawn::has_verb(std::string_view verb) const {
