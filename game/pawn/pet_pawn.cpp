@@ -258,7 +258,8 @@ void PetPawn::add_components() {
 
 std::string PetPawn::act(std::string_view action) const {
     if (player_index <= 0) return std::string(action);
-    std::string name = "p" + std::to_string(player_index + 1);
+    std::string name = std::to_string(player_index + 1);
+    name.insert(name.begin(), 'p');
     name += '_';
     name += action;
     return name;
