@@ -1,9 +1,11 @@
 #pragma once
 #include <glm/vec3.hpp>
+#include <string>
 
 namespace engine {
 class Node;
-}
+class RigidBody3D;
+}  // namespace engine
 
 namespace grivvy {
 
@@ -33,6 +35,50 @@ class BumpReactor {
   public:
     virtual ~BumpReactor() = default;
     virtual void on_bumped(PetPawn& pet, glm::vec3 velocity) = 0;
+};
+
+/// Sees a pet wag its tail nearby (members of "reactable").
+class WagReactor {
+  public:
+    virtual ~WagReactor() = default;
+    virtual void on_wag(PetPawn& pet) = 0;
+};
+
+/// Gets splashed by a pet shaking off water nearby (members of "reactable").
+class SplashReactor {
+  public:
+    virtual ~SplashReactor() = default;
+    virtual void on_splashed(PetPawn& pet) = 0;
+};
+
+/// A bite target that acts instead of being carried: it hands over a body for the pet to take,
+/// or does its own thing and hands over nothing. It must itself be the collider the bite finds
+/// (a body on layer 2 or 8).
+class Offerer {
+  public:
+    virtual ~Offerer() = default;
+    virtual engine::RigidBody3D* offer_item(PetPawn& pet) = 0;
+    /// The translated hint while it is the bite candidate ("" for none); "[LMB / X]" in it is
+    /// replaced by the player's own bite button.
+    virtual std::string offer_hint() = 0;
+};
+
+/// An unbuilt build site as a carrying pet sees it (members of "blueprint").
+class DepositSite {
+  public:
+    virtual ~DepositSite() = default;
+    virtual bool wants(const std::string& item_id) const = 0;
+    /// Takes the body (a prop) the pet just let go of.
+    virtual void deposit(engine::RigidBody3D& body) = 0;
+    /// How close (m, origin to origin) a carrying pet must come for the automatic deposit.
+    virtual float deposit_radius() const = 0;
+};
+
+/// Lights up while a pet sniffs (members of "sniffable").
+class Sniffable {
+  public:
+    virtual ~Sniffable() = default;
+    virtual void set_sniff_highlight(bool on) = 0;
 };
 
 /// A water volume (members of "water"): the world height of its surface (m).

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/physics/bodies.h"
+#include "game/core/hooks.h"
 #include "game/core/records.h"
 
 namespace engine {
@@ -18,7 +19,7 @@ namespace grivvy {
 /// rigid body made from an item record by `Prop::spawn`. Shapes, meshes and materials are
 /// cached per item id for the whole run, so a thousand props of a few ids share them. Its
 /// children are, in this order, the collision shape, the mesh and (gnomes only) a hat.
-class Prop : public engine::RigidBody3D {
+class Prop : public engine::RigidBody3D, public Sniffable {
   public:
     /// Metres beyond which its meshes are not drawn.
     static constexpr float VIS_RANGE = 40.0f;
@@ -56,7 +57,7 @@ class Prop : public engine::RigidBody3D {
     /// The translated item name, or the id when the record has none.
     std::string display_name() const;
     /// The sniff overlay: green for a known smell, amber for a new one; off removes it.
-    void set_sniff_highlight(bool on);
+    void set_sniff_highlight(bool on) override;
 
     /// The cached mesh and material of an item, made on first use from its record.
     static std::shared_ptr<engine::Mesh> icon_mesh(std::string_view id);
