@@ -81,6 +81,23 @@ class Sniffable {
     virtual void set_sniff_highlight(bool on) = 0;
 };
 
+/// A pet's sniff component as others see it: whether its sniff mode is on.
+class SniffMode {
+  public:
+    virtual ~SniffMode() = default;
+    virtual bool sniff_active() const = 0;
+};
+
+/// The toy box's chest (the member of "toy_box") as a build site sees it.
+class ToyBoxStock {
+  public:
+    virtual ~ToyBoxStock() = default;
+    /// How many of an item it holds.
+    virtual int count(const std::string& item_id) const = 0;
+    /// How far (m, origin to origin) it reaches the build sites it fills.
+    virtual float quick_fill_range() const = 0;
+};
+
 /// A water volume (members of "water"): the world height of its surface (m).
 class WaterSurface {
   public:

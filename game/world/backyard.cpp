@@ -15,6 +15,7 @@
 #include "game/core/game.h"
 #include "game/core/registry.h"
 #include "game/pawn/pet_pawn.h"
+#include "game/world/ghost_blueprint.h"
 #include "game/world/yard_layout.h"
 
 namespace grivvy {
@@ -84,17 +85,30 @@ void Backyard::_build_fixed_actors() {
     _add_yard_events();
 }
 
-// Not in the game yet: the dig spots (yard_layout::DIG_SPOTS), the level build sites (one per
-// blueprint record, placed by yard_layout::level_site_positions), the need stations
+// Not in the game yet: the dig spots (yard_layout::DIG_SPOTS), the need stations
 // (yard_layout::NEED_STATIONS, renamed to their node names before they enter), the gardener
 // (yard_layout::GARDENER_PATROL), the squirrel (TREES) and the magpie (TREES[1], facing the
 // yard's centre).
 void Backyard::_add_dig_spots() {}
-void Backyard::_add_level_sites() {}
 void Backyard::_add_need_stations() {}
 void Backyard::_add_gardener() {}
 void Backyard::_add_squirrel() {}
 void Backyard::_add_magpie() {}
+
+void Backyard::_add_level_sites() {
+    const Registry* reg = Registry::get();
+    if (!reg) return;
+    // Build-only pieces and sets get a site (and a spare spot) too; theirs frees itself.
+    const std::vector<std::string> ids = reg->blueprints.ids();
+    std::vector<glm::vec3> spots =
+        yard_layout::level_site_positions(ids, engine::os::global_random());
+    for (size_t i = 0; i < ids.size() && i < spots.size(); ++i) {
+        auto site = std::make_unique<GhostBlueprint>();
+        site->setup(ids[i]);
+        site->set_position(spots[i]);
+        add_child(std::move(site));
+    }
+}
 
 void Backyard::_add_placed_sites() {
     Game* game = Game::get();
@@ -106,10 +120,16 @@ void Backyard::_add_placed_sites() {
 
 engine::Node* Backyard::spawn_placed(const std::shared_ptr<Json>& entry) {
     const Registry* reg = Registry::get();
-    if (!entry || !reg || !reg->blueprints.contains(ej::text(*entry, "id"))) return nullptr;
-    // Build sites are not in the game yet: a site set up with (id, entry) before it enters,
-    // placed at (x, 0, z) of the entry and turned by its "rot", goes here.
-    return nullptr;
+    if (!entry || !reg) return nullptr;
+    std::string id = ej::text(*entry, "id");
+    if (!reg->blueprints.contains(id)) return nullptr;
+    auto site = std::make_unique<GhostBlueprint>();
+    site->setup(id, entry);
+    // The site takes the entry's height itself once it is in the tree.
+    site->set_position({static_cast<float>(ej::num(*entry, "x", 0.0)), 0.0f,
+                        static_cast<float>(ej::num(*entry, "z", 0.0))});
+    site->set_rotation({0.0f, static_cast<float>(ej::num(*entry, "rot", 0.0)), 0.0f});
+    return add_child(std::move(site));
 }
 
 bool Backyard::event_script_qualifies(std::string_view script) {

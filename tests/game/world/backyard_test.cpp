@@ -38,9 +38,11 @@ class AaFixture : public engine::Node, public AttachesToWorld {
         attach_seen.called = true;
         attach_seen.inside_tree = is_inside_tree();
         attach_seen.parent_is_world = parent() == &world;
-        attach_seen.world_children = world.child_count();
-        for (auto& c : world.children())
+        // Level sites of build-only blueprints are on their way out already.
+        for (auto& c : world.children()) {
+            attach_seen.world_children += !c->is_queued_for_deletion();
             attach_seen.props_before += dynamic_cast<Prop*>(c.get()) != nullptr;
+        }
     }
 };
 /// A system without attach: only added.
