@@ -45,19 +45,19 @@ struct Named {
     const char* hex;
 };
 constexpr Named COLOR_NAMES[] = {
-    {"white", "#ffffff"},       {"black", "#000000"},     {"red", "#ff0000"},
-    {"green", "#008000"},       {"blue", "#0000ff"},      {"yellow", "#ffff00"},
-    {"orange", "#ffa500"},      {"purple", "#800080"},    {"pink", "#ffc0cb"},
-    {"brown", "#a52a2a"},       {"gray", "#808080"},      {"grey", "#808080"},
-    {"cyan", "#00ffff"},        {"magenta", "#ff00ff"},   {"gold", "#ffd700"},
-    {"silver", "#c0c0c0"},      {"lime", "#00ff00"},      {"limegreen", "#32cd32"},
-    {"navy", "#000080"},        {"teal", "#008080"},      {"maroon", "#800000"},
-    {"olive", "#808000"},       {"violet", "#ee82ee"},    {"beige", "#f5f5dc"},
-    {"tan", "#d2b48c"},         {"coral", "#ff7f50"},     {"salmon", "#fa8072"},
-    {"crimson", "#dc143c"},     {"skyblue", "#87ceeb"},   {"deepskyblue", "#00bfff"},
-    {"hotpink", "#ff69b4"},     {"forestgreen", "#228b22"}, {"chocolate", "#d2691e"},
-    {"sienna", "#a0522d"},      {"ivory", "#fffff0"},     {"khaki", "#f0e68c"},
-    {"lavender", "#e6e6fa"},    {"turquoise", "#40e0d0"}, {"indigo", "#4b0082"},
+    {"white", "#ffffff"},    {"black", "#000000"},       {"red", "#ff0000"},
+    {"green", "#008000"},    {"blue", "#0000ff"},        {"yellow", "#ffff00"},
+    {"orange", "#ffa500"},   {"purple", "#800080"},      {"pink", "#ffc0cb"},
+    {"brown", "#a52a2a"},    {"gray", "#808080"},        {"grey", "#808080"},
+    {"cyan", "#00ffff"},     {"magenta", "#ff00ff"},     {"gold", "#ffd700"},
+    {"silver", "#c0c0c0"},   {"lime", "#00ff00"},        {"limegreen", "#32cd32"},
+    {"navy", "#000080"},     {"teal", "#008080"},        {"maroon", "#800000"},
+    {"olive", "#808000"},    {"violet", "#ee82ee"},      {"beige", "#f5f5dc"},
+    {"tan", "#d2b48c"},      {"coral", "#ff7f50"},       {"salmon", "#fa8072"},
+    {"crimson", "#dc143c"},  {"skyblue", "#87ceeb"},     {"deepskyblue", "#00bfff"},
+    {"hotpink", "#ff69b4"},  {"forestgreen", "#228b22"}, {"chocolate", "#d2691e"},
+    {"sienna", "#a0522d"},   {"ivory", "#fffff0"},       {"khaki", "#f0e68c"},
+    {"lavender", "#e6e6fa"}, {"turquoise", "#40e0d0"},   {"indigo", "#4b0082"},
 };
 
 std::optional<Color> parse_color(const std::string& text) {
@@ -67,7 +67,8 @@ std::optional<Color> parse_color(const std::string& text) {
     }
     std::string key;
     for (char c : text)
-        if (c != ' ' && c != '_') key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != ' ' && c != '_')
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const Named& n : COLOR_NAMES)
         if (key == n.name) return Color::hex(n.hex);
     return std::nullopt;

@@ -370,8 +370,9 @@ void GhostBlueprint::complete(bool celebrate) {
         (*entry)["done"] = true;
     else if (game)
         game->built.add(bp_id);
-    if (w) Fx::burst(*w, global_position() + vec3(0.0f, footprint_.y, 0.0f), confetti(), 80, 8.0f,
-                     0.1f, 2.0f);
+    if (w)
+        Fx::burst(*w, global_position() + vec3(0.0f, footprint_.y, 0.0f), confetti(), 80, 8.0f,
+                  0.1f, 2.0f);
     play_sound("fanfare", 1.0f);
     int bones = ej::count(bp(), "reward_bones", DEFAULT_REWARD_BONES, 0, MAX_REWARD);
     if (game) {
@@ -405,7 +406,8 @@ void GhostBlueprint::demolish() {
             if (!w) continue;
             float x = rand_range(-REFUND_SPREAD, REFUND_SPREAD);
             float z = rand_range(-REFUND_SPREAD, REFUND_SPREAD);
-            Prop* prop = Prop::spawn(*w, item, at + vec3(x, REFUND_RISE + float(i) * REFUND_STEP, z));
+            Prop* prop =
+                Prop::spawn(*w, item, at + vec3(x, REFUND_RISE + float(i) * REFUND_STEP, z));
             float vx = rand_range(-REFUND_THROW, REFUND_THROW);
             float vz = rand_range(-REFUND_THROW, REFUND_THROW);
             if (prop) prop->set_linear_velocity({vx, REFUND_UP, vz});
@@ -415,7 +417,8 @@ void GhostBlueprint::demolish() {
     // 2 and 3. Its saved state goes.
     if (Game* game = Game::get()) {
         if (entry)
-            std::erase_if(game->placed, [this](const std::shared_ptr<Json>& e) { return e == entry; });
+            std::erase_if(game->placed,
+                          [this](const std::shared_ptr<Json>& e) { return e == entry; });
         else
             game->built.erase(bp_id);
         game->save_game();
