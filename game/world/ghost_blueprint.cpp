@@ -352,11 +352,14 @@ void GhostBlueprint::complete(bool celebrate) {
     // 1. No longer a delivery target; the ghost look goes.
     built_ = true;
     remove_from_group("blueprint");
-    for (engine::Ref<engine::MeshInstance3D>* part : {&_ghost, &_fill}) {
-        if (*part) (*part)->queue_free();
-        part->reset();
-    }
-    if (_label) _label->queue_free();
+    // Taken out at once: a silent build runs before these children are in the tree, where a
+    // queued free would never come.
+    for (engine::Node* part :
+         {static_cast<engine::Node*>(_ghost.get()), static_cast<engine::Node*>(_fill.get()),
+          static_cast<engine::Node*>(_label.get())})
+        if (part) remove_child(part);
+    _ghost.reset();
+    _fill.reset();
     _label.reset();
 
     // 2.

@@ -252,6 +252,7 @@ TEST_F(SiteTest, CompletionRecordsPaysAndToastsBeforeRaisingBuilt) {
     EXPECT_EQ(site->sounds.back().first, "fanfare");
     EXPECT_TRUE(site->is_in_group("build_site"));
     EXPECT_FALSE(site->_label || site->_ghost || site->_fill);
+    EXPECT_EQ(site->find_child("Ghost"), nullptr);
     // The "built:" event saved the game, so the completion is permanent.
     EXPECT_EQ(ej::array(save_json(), "built"), Json::array({"pile"}));
     // It springs up from a flat pop and settles at full size.
@@ -294,6 +295,11 @@ TEST_F(SiteTest, SilentBuildOnEnteringPaysAndRaisesNothing) {
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(toasts.empty());
     EXPECT_EQ(site->scale(), glm::vec3(1.0f));
+    // Only the structure and its sign are left of it.
+    tree->step();
+    for (const char* part : {"Ghost", "Fill", "Label"})
+        EXPECT_EQ(site->find_child(part), nullptr) << part;
+    EXPECT_NE(site->find_child("Sign"), nullptr);
     // Its counts still hold the full needs.
     EXPECT_EQ(site->remaining_of("stick"), 4);
 
