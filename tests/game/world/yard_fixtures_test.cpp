@@ -353,6 +353,13 @@ TEST_F(YardFixtures, APetJumpingIntoThePoolSplashesAndSwimsBesideTheFloatingBall
     EXPECT_EQ(dog->in_water, 1);
     EXPECT_GT(dog->global_position().y, 0.2f);  // afloat, not on the bottom
     EXPECT_LT(dog->global_position().y, 0.6f);
+    // Floating, it stays in the water: its own stroke never lifts it out to fall back in.
+    int frames_out = 0;
+    for (int i = 0; i < 180; ++i) {
+        tree->step(1);
+        frames_out += dog->in_water == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(frames_out, 0);
     // The pool's ball floats with its centre about 0.19 m under the surface.
     Prop* ball = nullptr;
     for (const auto& c : world->children())
