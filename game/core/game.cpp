@@ -12,6 +12,7 @@
 #include "engine/os/random.h"
 #include "game/core/i18n.h"
 #include "game/core/registry.h"
+#include "game/core/save_guard.h"
 
 namespace grivvy {
 
@@ -108,6 +109,9 @@ void Game::set_extra(const Json& value) { *extra_ = value.is_object() ? value : 
 void Game::ready() {
     _setup_input();
     _build_sounds();
+    // A self-check run that died left the player's save overwritten: put it back before
+    // anything reads it or saves over it.
+    save_guard::restore_unfinished_run();
     load_game();
     for (int i = 0; i < IMPULSE_SLOTS; ++i) _roll_impulse();
 }

@@ -2,6 +2,8 @@
 #include <glm/vec3.hpp>
 #include <string>
 
+#include "game/core/records.h"
+
 namespace engine {
 class Node;
 class RigidBody3D;
@@ -103,6 +105,20 @@ class WaterSurface {
   public:
     virtual ~WaterSurface() = default;
     virtual float surface_y() const = 0;
+};
+
+/// A pet's element state: soaked by a water volume every physics frame the pet is inside it.
+class Soakable {
+  public:
+    virtual ~Soakable() = default;
+    virtual void soak(float dt) = 0;
+};
+
+/// A pet's needs: refilled by a need station's adverts (motive to points, may be negative).
+class Satisfiable {
+  public:
+    virtual ~Satisfiable() = default;
+    virtual void satisfy(const Json& adverts) = 0;
 };
 
 }  // namespace grivvy

@@ -31,6 +31,8 @@ class PlayDeadHooks {
     virtual void flop(float extra_spin = 1.0f) = 0;
     /// The ragdoll's torso while the pet is flopped, else null.
     virtual engine::RigidBody3D* ragdoll() const = 0;
+    /// Gets the pet back on its feet from the ragdoll.
+    virtual void recover() = 0;
 };
 
 /// An extra component that may refuse a pet before it is added.

@@ -15,7 +15,9 @@
 #include "game/core/game.h"
 #include "game/core/registry.h"
 #include "game/pawn/pet_pawn.h"
+#include "game/world/dig_spot.h"
 #include "game/world/ghost_blueprint.h"
+#include "game/world/need_station.h"
 #include "game/world/yard_layout.h"
 
 namespace grivvy {
@@ -85,15 +87,14 @@ void Backyard::_build_fixed_actors() {
     _add_yard_events();
 }
 
-// Not in the game yet: the dig spots (yard_layout::DIG_SPOTS), the need stations
-// (yard_layout::NEED_STATIONS, renamed to their node names before they enter), the gardener
-// (yard_layout::GARDENER_PATROL), the squirrel (TREES) and the magpie (TREES[1], facing the
-// yard's centre).
-void Backyard::_add_dig_spots() {}
-void Backyard::_add_need_stations() {}
-void Backyard::_add_gardener() {}
-void Backyard::_add_squirrel() {}
-void Backyard::_add_magpie() {}
+void Backyard::_add_dig_spots() {
+    for (const yard_layout::DigSpot& spot : yard_layout::DIG_SPOTS) {
+        auto made = std::make_unique<DigSpot>();
+        made->setup(spot.loot);
+        made->set_position(spot.pos);
+        add_child(std::move(made));
+    }
+}
 
 void Backyard::_add_level_sites() {
     const Registry* reg = Registry::get();
@@ -109,6 +110,28 @@ void Backyard::_add_level_sites() {
         add_child(std::move(site));
     }
 }
+
+void Backyard::_add_need_stations() {
+    for (const yard_layout::NeedStation& row : yard_layout::NEED_STATIONS) {
+        Json adverts = Json::object();
+        for (int i = 0; i < row.advert_count && i < int(row.adverts.size()); ++i)
+            adverts[std::string(row.adverts[size_t(i)].first)] = row.adverts[size_t(i)].second;
+        auto made = std::make_unique<NeedStation>();
+        made->setup(std::string(row.shown_name), adverts, std::string(row.verb),
+                    engine::Color::hex(row.color), row.size);
+        // Named after its translated name by setup; the fixed name keeps it findable in
+        // every language.
+        made->set_name(row.node_name);
+        made->set_position(row.pos);
+        add_child(std::move(made));
+    }
+}
+
+// Not in the game yet: the gardener (yard_layout::GARDENER_PATROL), the squirrel (TREES) and
+// the magpie (TREES[1], facing the yard's centre).
+void Backyard::_add_gardener() {}
+void Backyard::_add_squirrel() {}
+void Backyard::_add_magpie() {}
 
 void Backyard::_add_placed_sites() {
     Game* game = Game::get();

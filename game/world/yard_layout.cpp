@@ -18,6 +18,7 @@
 #include "game/core/game.h"
 #include "game/world/backyard.h"
 #include "game/world/prop.h"
+#include "game/world/water.h"
 
 namespace grivvy::yard_layout {
 
@@ -243,8 +244,8 @@ void build_static_yard(engine::Node& world) {
             solid(world, {0.1f, 0.84f, 0.1f}, {-6 + dx, 0.42f, -3 + dz}, "#6f523a");
     solid(world, {2.4f, 0.1f, 0.45f}, {-6, 0.5f, -1.8f}, table);
 
-    // 12. Paddling pool: walls and rims around an inside of 4.4 x 0.6 x 3.4 at (7, 0, 4). The
-    // water volume (POOL_WATER_SIZE at POOL_WATER_POS) is not in the game yet.
+    // 12. Paddling pool: walls and rims around an inside of 4.4 x 0.6 x 3.4 at (7, 0, 4), then
+    // the water.
     solid(world, {4.7f, 0.6f, 0.15f}, {7, 0.3f, 5.7f}, "#ff8fb8");
     solid(world, {4.7f, 0.6f, 0.15f}, {7, 0.3f, 2.3f}, "#ff8fb8");
     solid(world, {0.15f, 0.6f, 3.4f}, {9.2f, 0.3f, 4}, "#ff8fb8");
@@ -253,6 +254,10 @@ void build_static_yard(engine::Node& world) {
     shown(world, {4.9f, 0.1f, 0.3f}, {7, 0.62f, 2.3f}, "#ffc2da");
     shown(world, {0.3f, 0.1f, 3.6f}, {9.2f, 0.62f, 4}, "#ffc2da");
     shown(world, {0.3f, 0.1f, 3.6f}, {4.8f, 0.62f, 4}, "#ffc2da");
+    auto water = std::make_unique<Water>();
+    water->setup(POOL_WATER_SIZE);
+    water->set_position(POOL_WATER_POS);
+    world.add_child(std::move(water));
 
     // 13. Trees.
     for (vec3 point : Backyard::TREES) {

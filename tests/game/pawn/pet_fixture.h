@@ -49,7 +49,7 @@ class StandInPlayDead : public engine::Node, public PlayDeadHooks {
         torso_ = t;
     }
     engine::RigidBody3D* ragdoll() const override { return torso_.get(); }
-    void recover() {
+    void recover() override {
         if (auto* t = torso_.get()) t->queue_free();
         torso_.reset();
     }
