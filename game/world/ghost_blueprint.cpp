@@ -265,7 +265,9 @@ bool GhostBlueprint::unlocked() const {
 }
 
 bool GhostBlueprint::wants(const std::string& item_id) const {
-    return !skip_ && !demolished_ && unlocked() && remaining_of(item_id) > 0;
+    // A site built at start still counts its full needs (they are what a demolish refunds);
+    // it must not take, and so swallow, another item.
+    return !skip_ && !built_ && !demolished_ && unlocked() && remaining_of(item_id) > 0;
 }
 
 void GhostBlueprint::deposit(engine::RigidBody3D& body) {

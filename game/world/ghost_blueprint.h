@@ -68,7 +68,7 @@ class GhostBlueprint : public engine::Node3D, public DepositSite {
 
     /// Open: the blueprint needs no smell, or the smell is known.
     bool unlocked() const;
-    /// Open, and that item is still missing.
+    /// Open, not built, and that item is still missing.
     bool wants(const std::string& item_id) const override;
     /// Takes a delivered prop that it wants; anything else changes nothing.
     void deposit(engine::RigidBody3D& body) override;

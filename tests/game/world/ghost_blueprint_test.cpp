@@ -300,8 +300,13 @@ TEST_F(SiteTest, SilentBuildOnEnteringPaysAndRaisesNothing) {
     for (const char* part : {"Ghost", "Fill", "Label"})
         EXPECT_EQ(site->find_child(part), nullptr) << part;
     EXPECT_NE(site->find_child("Sign"), nullptr);
-    // Its counts still hold the full needs.
+    // Its counts still hold the full needs, yet it takes nothing more.
     EXPECT_EQ(site->remaining_of("stick"), 4);
+    game().smells.add("stick");
+    EXPECT_FALSE(site->wants("stick"));
+    Prop* stick = prop("stick");
+    site->deposit(*stick);
+    EXPECT_FALSE(stick->is_queued_for_deletion());
 
     GhostBlueprint* done = placed("pile", {4, 0, 0}, {{"done", true}});
     EXPECT_TRUE(done->is_built());
