@@ -76,7 +76,7 @@ TEST(BuiltStructure, BoxesPerVisual) {
     EXPECT_NEAR(right_inner - left_inner, 0.9f, 1e-5f);
     EXPECT_NEAR(house[3].pos.z, -0.8f, 1e-6f);
     // The ramp's slab rises toward +z.
-    const bs::Box& slab = bs::boxes(bp("ramp", s))[0];
+    const bs::Box slab = bs::boxes(bp("ramp", s))[0];
     glm::mat3 turn = engine::basis::from_euler(slab.rot);
     EXPECT_GT((turn * vec3(0, 0, 1)).y, 0.5f);
     // Without a footprint: the default one.
