@@ -227,39 +227,26 @@ GLuint GpuCache::canvas_texture(const std::shared_ptr<const CanvasTexture>& text
     return e.id;
 }
 
+namespace {
+// Drops the entries whose resource is gone, releasing their GPU objects first.
+template <class Map, class Release>
+void drop_expired(Map& map, Release release) {
+    std::erase_if(map, [&](auto& kv) {
+        if (!kv.second.owner.expired()) return false;
+        release(kv.second);
+        return true;
+    });
+}
+}  // namespace
+
 void GpuCache::prune() {
-    for (auto it = canvas_.begin(); it != canvas_.end();) {
-        if (it->second.owner.expired()) {
-            glDeleteTextures(1, &it->second.id);
-            it = canvas_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = meshes_.begin(); it != meshes_.end();) {
-        if (it->second.owner.expired()) {
-            free_surfaces(it->second.surfaces);
-            it = meshes_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second.owner.expired()) {
-            glDeleteTextures(1, &it->second.id);
-            it = textures_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = instances_.begin(); it != instances_.end();) {
-        if (it->second.owner.expired()) {
-            glDeleteBuffers(1, &it->second.vbo);
-            it = instances_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    drop_expired(canvas_, [](auto& e) { glDeleteTextures(1, &e.id); });
+    drop_expired(meshes_, [](const auto& e) {
+        auto surfaces = e.surfaces;
+        free_surfaces(surfaces);
+    });
+    drop_expired(textures_, [](auto& e) { glDeleteTextures(1, &e.id); });
+    drop_expired(instances_, [](auto& e) { glDeleteBuffers(1, &e.vbo); });
 }
 
 }  // namespace engine::gl
