@@ -301,8 +301,7 @@ void Game::apply_save(const Json& save) {
     }
 }
 
-void Game::reset_save() {
-    Json settings = ej::object(*extra_, "settings");
+void Game::forget_progress() {
     bones = 0;
     dare_counts.clear();
     dares_done.clear();
@@ -310,6 +309,11 @@ void Game::reset_save() {
     built.clear();
     placed.clear();
     *extra_ = Json::object();
+}
+
+void Game::reset_save() {
+    Json settings = ej::object(*extra_, "settings");
+    forget_progress();
     if (!settings.empty()) (*extra_)["settings"] = settings;
     engine::io::remove_file(save_path());
     if (engine::SceneTree* t = tree()) t->reload_current_scene();
@@ -317,13 +321,8 @@ void Game::reset_save() {
 
 void Game::clear_progress() {
     Json settings = ej::object(*extra_, "settings");
-    bones = 0;
-    dare_counts.clear();
-    dares_done.clear();
-    smells.clear();
-    built.clear();
-    placed.clear();
-    *extra_ = Json{{"settings", settings}};
+    forget_progress();
+    (*extra_)["settings"] = settings;
     save_game();
     bones_changed.emit(0);
 }

@@ -117,6 +117,8 @@ class Game : public engine::Node {
 
   private:
     void _build_sounds();
+    /// Clears bones, dares, smells, built and placed structures and every save section.
+    void forget_progress();
     void apply_save(const Json& save);
 
     std::unique_ptr<Json> extra_;
