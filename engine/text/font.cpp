@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/core/console.h"
+#include "engine/io/utf8.h"
 
 namespace engine {
 
@@ -20,64 +21,6 @@ constexpr const char* FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
 constexpr char32_t REPLACEMENT = 0xFFFD;
 // Light hinting keeps the shapes of large display text and rounds advances to whole pixels.
 constexpr FT_Int32 LOAD_FLAGS = FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
-
-// Decodes UTF-8, one U+FFFD for every byte that does not start a well-formed sequence
-// (overlong forms, surrogates and code points past U+10FFFF are malformed too).
-std::u32string decode(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    size_t i = 0, n = text.size();
-    while (i < n) {
-        auto b = static_cast<unsigned char>(text[i]);
-        int len = b < 0x80           ? 1
-                  : (b >> 5) == 0x6  ? 2
-                  : (b >> 4) == 0xE  ? 3
-                  : (b >> 3) == 0x1E ? 4
-                                     : 0;
-        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len > 0 && i + len <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            auto c = static_cast<unsigned char>(text[i + k]);
-            ok = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (ok) {
-            static constexpr char32_t MIN_FOR_LEN[5] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= MIN_FOR_LEN[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        }
-        if (ok) {
-            out.push_back(cp);
-            i += len;
-        } else {
-            out.push_back(REPLACEMENT);
-            ++i;
-        }
-    }
-    return out;
-}
-
-std::string encode(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t cp : text) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
 
 bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
 
@@ -312,7 +255,7 @@ struct FontLibrary::Impl {
 
     std::vector<std::u32string> lines_of(std::string_view text, Font font, int size, float width,
                                          bool wrap) {
-        std::vector<std::u32string> paragraphs = split_lines(decode(text));
+        std::vector<std::u32string> paragraphs = split_lines(utf8::decode(text));
         if (!wrap || !(width > 0.0f)) return paragraphs;
         std::vector<std::u32string> lines;
         for (const std::u32string& paragraph : paragraphs) {
@@ -390,7 +333,7 @@ float FontLibrary::kerning(Font font, int size, char32_t left, char32_t right) {
 TextSize FontLibrary::measure(std::string_view text, Font font, int size) {
     size = clamp_size(size);
     TextSize result;
-    std::vector<std::u32string> lines = split_lines(decode(text));
+    std::vector<std::u32string> lines = split_lines(utf8::decode(text));
     for (const std::u32string& line : lines) {
         result.width = std::max(result.width, impl_->line_width(font, size, line));
     }
@@ -404,7 +347,7 @@ WrappedText FontLibrary::wrap(std::string_view text, Font font, int size, float 
     std::vector<std::u32string> lines = impl_->lines_of(text, font, size, width, true);
     for (const std::u32string& line : lines) {
         result.size.width = std::max(result.size.width, impl_->line_width(font, size, line));
-        result.lines.push_back(encode(line));
+        result.lines.push_back(utf8::encode(line));
     }
     result.size.height = static_cast<float>(lines.size()) * metrics(font, size).line_height;
     return result;
@@ -445,7 +388,7 @@ TextLayout FontLibrary::layout(std::string_view text, const TextStyle& style) {
 
     for (size_t i = 0; i < lines.size(); ++i) {
         LayoutLine info;
-        info.text = encode(lines[i]);
+        info.text = utf8::encode(lines[i]);
         info.width = widths[i];
         info.y = static_cast<float>(i) * m.line_height;
         float slack = box - widths[i];
