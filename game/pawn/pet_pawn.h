@@ -10,6 +10,7 @@
 #include "engine/physics/bodies.h"
 #include "game/core/hooks.h"
 #include "game/core/records.h"
+#include "game/pawn/control_lock.h"
 
 namespace engine {
 class Camera3D;
@@ -107,7 +108,8 @@ class PetPawn : public engine::CharacterBody3D, public BarkReactor, public Pounc
     /// The live `locomotion` section of `species()` (not a copy).
     Json& loco();
     const Json& loco() const;
-    bool control_locked = false;  ///< the lock: no movement at all, no verbs, no autonomy
+    /// The lock: no movement at all, no verbs, no autonomy while any holder holds it.
+    ControlLock control_locked;
     bool build_mode = false;      ///< set by the build component; blocks verbs and jumping
     float speed_mult = 1.0f;      ///< top-speed factor (dragging, building)
     float mood_mult = 1.0f;       ///< top-speed factor from the mood (needs)
