@@ -131,11 +131,11 @@ engine::Node* BuildMode::world() const {
 }
 
 std::string BuildMode::hint(int player_index) {
-    return trf("%s Place   [%s] Change   %s Turn   %s Exit (hold: Demolish)",
-               {Prompts::tag("build_place", player_index),
-                Prompts::pair("build_prev", "build_next", player_index),
-                Prompts::tag("build_rotate", player_index),
-                Prompts::tag("build_cancel", player_index)});
+    return trf(
+        "%s Place   [%s] Change   %s Turn   %s Exit (hold: Demolish)",
+        {Prompts::tag("build_place", player_index),
+         Prompts::pair("build_prev", "build_next", player_index),
+         Prompts::tag("build_rotate", player_index), Prompts::tag("build_cancel", player_index)});
 }
 
 // ---- every physics frame ----
@@ -281,9 +281,9 @@ void BuildMode::make_look() {
 }
 
 void BuildMode::show_look(bool on) {
-    for (engine::Node3D* part : {static_cast<engine::Node3D*>(_ghost.get()),
-                                 static_cast<engine::Node3D*>(_label.get()),
-                                 static_cast<engine::Node3D*>(_grid.get())})
+    for (engine::Node3D* part :
+         {static_cast<engine::Node3D*>(_ghost.get()), static_cast<engine::Node3D*>(_label.get()),
+          static_cast<engine::Node3D*>(_grid.get())})
         if (part) part->set_visible(on);
 }
 
@@ -296,8 +296,8 @@ void BuildMode::bring_in_camera() {
     engine::Camera3D* own = pet->camera.get();
     engine::Node* holder = own && own->parent() ? own->parent()->parent() : nullptr;
     if (!holder) holder = pet;
-    const Transform3D from = own ? own->global_transform().orthonormalized()
-                                 : pet->global_transform().orthonormalized();
+    const Transform3D from =
+        own ? own->global_transform().orthonormalized() : pet->global_transform().orthonormalized();
     const vec3 euler = engine::basis::to_euler(from.basis);
     _yaw = euler.y;
     _pitch = std::clamp(euler.x, PITCH_MIN, PITCH_MAX);
@@ -314,7 +314,8 @@ void BuildMode::bring_in_camera() {
     const float h = std::max(from.origin.y + GLIDE_ABOVE, GLIDE_MIN_H);
     _pitch = -GLIDE_PITCH;
     const vec3 ground = in_yard_box({aim.x, CAM_MIN_Y, aim.z});
-    _fly_target = vec3(ground.x, 0.0f, ground.z) - flat * (h / std::tan(GLIDE_PITCH)) + vec3(0, h, 0);
+    _fly_target =
+        vec3(ground.x, 0.0f, ground.z) - flat * (h / std::tan(GLIDE_PITCH)) + vec3(0, h, 0);
 
     // 3.
     cam->show();

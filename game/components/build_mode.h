@@ -38,7 +38,7 @@ class BuildMode : public engine::Node {
     static constexpr float YARD_HALF = 16.0f;     ///< ghost and camera stay within +-x, z (m)
     static constexpr float CAM_MIN_Y = 1.0f, CAM_MAX_Y = 12.0f;  ///< fly camera heights (m)
     static constexpr float FLY_SPEED = 7.0f;                     ///< top fly speed (m/s)
-    static constexpr float FLY_ACCEL = 8.0f;  ///< how fast the fly velocity follows (1/s)
+    static constexpr float FLY_ACCEL = 8.0f;            ///< how fast the fly velocity follows (1/s)
     static constexpr glm::vec2 LOOK_SPEED{2.6f, 1.8f};  ///< pad look, yaw and pitch (rad/s)
     static constexpr float PITCH_MIN = -1.45f, PITCH_MAX = 0.2f;  ///< fly pitch (rad)
     static constexpr float RAY_LEN = 60.0f;                       ///< aim ray length (m)
@@ -80,8 +80,8 @@ class BuildMode : public engine::Node {
     bool _snapped = false;      ///< the ghost's pose came from snapping
     /// Cancel-hold timer (s): -1 idle, 0 or more while held, -2 after a demolish until release.
     float _demolish_t = -1.0f;
-    float _yaw = 0.0f;    ///< the fly camera's wanted heading (rad)
-    float _pitch = 0.0f;  ///< its wanted pitch (rad; negative looks down)
+    float _yaw = 0.0f;              ///< the fly camera's wanted heading (rad)
+    float _pitch = 0.0f;            ///< its wanted pitch (rad; negative looks down)
     glm::vec3 _fly_velocity{0.0f};  ///< m/s
     glm::vec3 _fly_target{0.0f};    ///< where the fly camera glides to
     /// "BuildFlyCam", only while on.

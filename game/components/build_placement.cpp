@@ -159,8 +159,8 @@ bool BuildMode::_is_clear(const Transform3D& xf, vec3 size) const {
     for (engine::Node* n : tree()->nodes_in_group("build_site")) {
         auto* site = dynamic_cast<GhostBlueprint*>(n);
         if (!site) continue;
-        if (mine.overlaps(SiteBox::of(site->global_position(), site->global_rotation().y,
-                                      site->footprint())))
+        if (mine.overlaps(
+                SiteBox::of(site->global_position(), site->global_rotation().y, site->footprint())))
             return false;
     }
     // 3. Props, pets and characters never block.
@@ -211,7 +211,8 @@ std::vector<std::shared_ptr<Json>> BuildMode::place_at(const Json& bp, vec3 bott
                                   vec3(MAX_PIECE_OFFSET));
         const vec3 at = bottom + turned(o, rot);
         // 4. The entry, shared with the site that shows it.
-        const double turn = double(rot) + double(em::deg_to_rad(float(ej::num(piece, "rot_deg", 0.0))));
+        const double turn =
+            double(rot) + double(em::deg_to_rad(float(ej::num(piece, "rot_deg", 0.0))));
         auto entry = std::make_shared<Json>(Json{{"id", pid},
                                                  {"x", double(at.x)},
                                                  {"y", double(at.y)},

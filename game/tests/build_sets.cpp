@@ -124,8 +124,8 @@ class BuildSets : public CheckPlugin {
             p->velocity = vec3(0.0f);
         }
         co_await t._wait(0.4);
-        const bool hidden_far = first && !label_shown(first) && first->_fill &&
-                                first->_fill->visible();
+        const bool hidden_far =
+            first && !label_shown(first) && first->_fill && first->_fill->visible();
         pet->build_mode = true;
         co_await t._wait(0.4);
         const bool shown_building = label_shown(first);
@@ -178,9 +178,9 @@ class BuildSets : public CheckPlugin {
         const int sticks_after = t._count("stick");
         t._check("build sets: demolish all refunds + cleans Game.placed",
                  sticks_after == sticks_before + 1 && game.placed.size() == placed_before,
-                 engine::format("sticks %d->%d placed %d->%d",
-                                {sticks_before, sticks_after, int(placed_before),
-                                 int(game.placed.size())}));
+                 engine::format(
+                     "sticks %d->%d placed %d->%d",
+                     {sticks_before, sticks_after, int(placed_before), int(game.placed.size())}));
     }
 };
 
