@@ -128,10 +128,15 @@ void pour_fill(engine::Node3D& site, const Json& bp, engine::Node& world) {
 }  // namespace
 
 vec3 footprint(const Json& bp) {
-    vec3 s = ej::vec3(bp, "footprint", DEFAULT_FOOTPRINT);
-    for (int i = 0; i < 3; ++i) {
-        if (!std::isfinite(s[i])) s[i] = DEFAULT_FOOTPRINT[i];
-        s[i] = std::clamp(s[i], MIN_SIDE, MAX_SIDE);
+    // Three positive numbers or none at all: a short list, a text or a side of 0 (a mod's
+    // typo) gives the default box, never a flat or zero-sized ghost and site.
+    const Json& f = ej::array(bp, "footprint");
+    if (f.size() < 3) return DEFAULT_FOOTPRINT;
+    vec3 s;
+    for (size_t i = 0; i < 3; ++i) {
+        const double side = ej::as_num(f[i], 0.0);
+        if (!(side > 0.0) || !std::isfinite(side)) return DEFAULT_FOOTPRINT;
+        s[int(i)] = std::clamp(static_cast<float>(side), MIN_SIDE, MAX_SIDE);
     }
     return s;
 }

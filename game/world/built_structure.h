@@ -33,7 +33,8 @@ struct Box {
     engine::Color color;
 };
 
-/// The blueprint's `footprint` (each side kept within 0.01..100 m).
+/// The blueprint's `footprint` (each side kept within 0.01..100 m); the default one unless it
+/// holds three positive numbers.
 glm::vec3 footprint(const Json& bp);
 /// A colour of the blueprint's `colors` record: "#hex" or a colour name; `fallback` when the key
 /// is missing or its text is not a colour.
