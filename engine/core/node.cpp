@@ -250,6 +250,7 @@ std::shared_ptr<Tween> Node::create_tween() {
 void Node::propagate_enter(SceneTree* tree) {
     tree_ = tree;
     tree->node_entered(this);
+    guarded(this, "enter_tree", [&] { register_in_tree(); });
     guarded(this, "enter_tree", [&] {
         enter_tree();
         tree_entered.emit();
@@ -275,6 +276,7 @@ void Node::propagate_exit() {
         tree_exiting.emit();
         exit_tree();
     });
+    guarded(this, "exit_tree", [&] { unregister_from_tree(); });
     tree_->node_exited(this);
     tree_ = nullptr;
 }

@@ -145,6 +145,14 @@ class Node {
     Signal<> tree_exiting;
 
   protected:
+    /// The engine's own bookkeeping of a node kind (its place in the physics world, the
+    /// renderer's lists, the audio mixer): runs just before `enter_tree` and just after
+    /// `exit_tree`, so a node that overrides those two hooks never has to call its base. Only
+    /// engine node kinds extend these, calling their base first on entering and last on leaving.
+    virtual void register_in_tree() {}
+    virtual void unregister_from_tree() {}
+
+    /// The node's own hooks; the engine's versions do nothing, so no base call is needed.
     virtual void enter_tree() {}
     /// Once, after the node and all its children entered the tree for the first time.
     virtual void ready() {}
