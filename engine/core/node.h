@@ -68,6 +68,8 @@ class Node {
 
     // ---- children ----
     /// Adds `child` as the last child and returns it; it enters the tree when this node is in one.
+    /// A node that already has a parent (or is this node or an ancestor) is misuse: an engine
+    /// assert, and the node stays where it was.
     template <class T>
     T* add_child(std::unique_ptr<T> child) {
         T* raw = child.get();
@@ -82,6 +84,8 @@ class Node {
     /// Takes `child` out (it leaves the tree) and hands its ownership back.
     std::unique_ptr<Node> remove_child(Node* child);
     /// Moves this node under `new_parent`, at the end. Node3D keeps its global transform.
+    /// Moving under itself or a descendant, or a node without a parent, is misuse (an engine
+    /// assert) and changes nothing.
     virtual void reparent(Node* new_parent);
     void move_child(Node* child, int index);
     int child_count() const { return static_cast<int>(children_.size()); }

@@ -200,8 +200,9 @@ void WorldImpl::rebuild(BodyImpl& b, const CollisionShape3D* leaving) {
         const auto& backend = cs->shape()->backend();
         if (!backend || !backend->shape) continue;
         if (!backend->convex && (b.kind == BodyKind::Rigid || b.kind == BodyKind::Character)) {
-            console::warn("[Physics] " + b.node->path() +
-                          ": a moving body cannot use a concave shape; it is left out");
+            console::log(
+                console::Level::Warn, "Physics",
+                b.node->path() + ": a moving body cannot use a concave shape; it is left out");
             continue;
         }
         Transform3D local = cs->transform();
@@ -343,8 +344,9 @@ void WorldImpl::try_build(JointImpl& j) {
     if ((node.node_a() && !a) || (node.node_b() && !nb) || (a && a->kind != BodyKind::Rigid) ||
         !b_ok) {
         if (!j.warned)
-            console::warn("[Physics] " + node.path() +
-                          ": a joint needs a rigid body and a rigid or static body (or none)");
+            console::log(
+                console::Level::Warn, "Physics",
+                node.path() + ": a joint needs a rigid body and a rigid or static body (or none)");
         j.warned = true;
         return;
     }

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/math.h"
-#include "engine/core/plugins.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input_map.h"
 #include "engine/io/json.h"
@@ -14,6 +13,7 @@
 #include "game/core/game.h"
 #include "game/core/hooks.h"
 #include "game/core/i18n.h"
+#include "game/core/plugin.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/ui/prompts.h"
 #include "game/world/fx.h"

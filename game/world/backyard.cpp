@@ -13,6 +13,7 @@
 #include "engine/os/random.h"
 #include "engine/scene/environment.h"
 #include "game/core/game.h"
+#include "game/core/plugin.h"
 #include "game/core/registry.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/world/dig_spot.h"
