@@ -89,7 +89,7 @@ void Backyard::_build_fixed_actors() {
 }
 
 void Backyard::_add_dig_spots() {
-    for (const yard_layout::DigSpot& spot : yard_layout::DIG_SPOTS) {
+    for (const yard_layout::DigSpotRow& spot : yard_layout::DIG_SPOTS) {
         auto made = std::make_unique<DigSpot>();
         made->setup(spot.loot);
         made->set_position(spot.pos);
@@ -113,7 +113,7 @@ void Backyard::_add_level_sites() {
 }
 
 void Backyard::_add_need_stations() {
-    for (const yard_layout::NeedStation& row : yard_layout::NEED_STATIONS) {
+    for (const yard_layout::NeedStationRow& row : yard_layout::NEED_STATIONS) {
         Json adverts = Json::object();
         for (int i = 0; i < row.advert_count && i < int(row.adverts.size()); ++i)
             adverts[std::string(row.adverts[size_t(i)].first)] = row.adverts[size_t(i)].second;

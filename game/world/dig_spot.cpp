@@ -68,14 +68,14 @@ void DigSpot::enter_tree() {
     engine::Node3D::enter_tree();
 }
 
-engine::MeshInstance3D* DigSpot::_mound() const {
+engine::MeshInstance3D* DigSpot::mound() const {
     return dynamic_cast<engine::MeshInstance3D*>(find_child("Mound"));
 }
 
 void DigSpot::set_sniff_highlight(bool on) {
-    engine::MeshInstance3D* mound = _mound();
-    if (!mound) return;
-    mound->set_material_overlay(on && !dug_ ? sniff_overlay() : nullptr);
+    engine::MeshInstance3D* pile = mound();
+    if (!pile) return;
+    pile->set_material_overlay(on && !dug_ ? sniff_overlay() : nullptr);
 }
 
 Prop* DigSpot::dig_up(engine::Node3D* pawn) {
@@ -92,9 +92,9 @@ Prop* DigSpot::dig_up(engine::Node3D* pawn) {
     dug_ = true;
     remove_from_group("dig_spot");
     remove_from_group("sniffable");
-    if (engine::MeshInstance3D* mound = _mound()) {
-        mound->set_material_overlay(nullptr);
-        mound->set_scale({1.0f, DUG_FLATTEN, 1.0f});
+    if (engine::MeshInstance3D* pile = mound()) {
+        pile->set_material_overlay(nullptr);
+        pile->set_scale({1.0f, DUG_FLATTEN, 1.0f});
     }
     if (material_) material_->albedo_color = Color::hex("#4a3320");
 

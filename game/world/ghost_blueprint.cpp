@@ -165,12 +165,12 @@ void GhostBlueprint::build_look() {
     ghost_material_->transparency = engine::StandardMaterial3D::Transparency::Alpha;
     ghost_material_->double_sided = true;
 
-    auto* ghost = make_child<engine::MeshInstance3D>("Ghost");
-    ghost->set_mesh(std::make_shared<engine::BoxMesh>(s));
-    ghost->set_material_override(ghost_material_);
-    ghost->set_cast_shadow(false);
-    ghost->set_position({0.0f, s.y / 2.0f, 0.0f});
-    _ghost = ghost;
+    auto* box = make_child<engine::MeshInstance3D>("Ghost");
+    box->set_mesh(std::make_shared<engine::BoxMesh>(s));
+    box->set_material_override(ghost_material_);
+    box->set_cast_shadow(false);
+    box->set_position({0.0f, s.y / 2.0f, 0.0f});
+    ghost = box;
 
     auto* fill = make_child<engine::MeshInstance3D>("Fill");
     fill->set_mesh(
@@ -357,10 +357,10 @@ void GhostBlueprint::complete(bool celebrate) {
     // Taken out at once: a silent build runs before these children are in the tree, where a
     // queued free would never come.
     for (engine::Node* part :
-         {static_cast<engine::Node*>(_ghost.get()), static_cast<engine::Node*>(_fill.get()),
+         {static_cast<engine::Node*>(ghost.get()), static_cast<engine::Node*>(_fill.get()),
           static_cast<engine::Node*>(_label.get())})
         if (part) remove_child(part);
-    _ghost.reset();
+    ghost.reset();
     _fill.reset();
     _label.reset();
 

@@ -124,7 +124,7 @@ look::KeepOut lawn_keep_out() {
         {-15.3f, -4.9f, 1.6f, 3.9f},    // the planks
         {-7.4f, -8.9f, 1.8f, 1.8f},     // the pet bed
     };
-    for (const DigSpot& spot : DIG_SPOTS) k.circles.push_back({spot.pos.x, 1.0f, spot.pos.z});
+    for (const DigSpotRow& spot : DIG_SPOTS) k.circles.push_back({spot.pos.x, 1.0f, spot.pos.z});
     return k;
 }
 
