@@ -51,7 +51,7 @@ void Backyard::enter_tree() {
     engine::os::global_random().randomize();
     // 2. --species=
     _read_arguments();
-    // 3.
+    // 3. It hears when a pet's sniff mode turns on or off.
     add_to_group("sniff_listeners");
     // 4. The environment, the static yard, the props.
     env = yard_layout::build_environment(*this);
@@ -63,9 +63,9 @@ void Backyard::enter_tree() {
     _add_start_players();
     // 9. Every pet of the start exists before a system attaches.
     _load_systems();
-    // 10.
+    // 10. The HUD, for player 1's pet.
     _add_hud();
-    // 11.
+    // 11. Under --autotest the self-check harness, else the mouse is captured.
     _add_harness_or_capture_mouse();
 }
 

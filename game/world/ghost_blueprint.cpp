@@ -131,7 +131,7 @@ void GhostBlueprint::setup(const std::string& id, std::shared_ptr<Json> placed_e
         }
     }
 
-    // 4.
+    // 4. Named and grouped as an unbuilt site.
     set_name((entry ? "Placed_" : "Blueprint_") + id);
     add_to_group("blueprint");
     add_to_group("build_site");
@@ -150,7 +150,7 @@ void GhostBlueprint::setup(const std::string& id, std::shared_ptr<Json> placed_e
         total_ += need;
     }
 
-    // 6.
+    // 6. The ghost look, and a label that follows the smells found.
     footprint_ = built_structure::footprint(bp());
     build_look();
     if (Game* game = Game::get())
@@ -274,7 +274,7 @@ void GhostBlueprint::deposit(engine::RigidBody3D& body) {
     // 1. A body already on its way out (taken by another site this frame) counts once only.
     auto* prop = dynamic_cast<Prop*>(&body);
     if (!prop || prop->is_queued_for_deletion() || !wants(prop->item_id)) return;
-    // 2.
+    // 2. One fewer of that item wanted.
     for (auto& [item, left] : remaining)
         if (item == prop->item_id) {
             --left;
@@ -288,7 +288,7 @@ void GhostBlueprint::deposit(engine::RigidBody3D& body) {
         (*entry)["remaining"] = std::move(counts);
         if (game) game->save_game();
     }
-    // 4.
+    // 4. The prop is used up.
     const vec3 was_at = prop->global_position();
     prop->queue_free();
     // 5. Each delivery pops a little higher than the one before.
@@ -298,7 +298,7 @@ void GhostBlueprint::deposit(engine::RigidBody3D& body) {
                  DELIVERY_RING);
         Fx::burst(*w, was_at, sparkle(), 10, 3.0f, 0.06f, 0.6f);
     }
-    // 6.
+    // 6. The label shows the new counts; the last item completes the site.
     refresh_label();
     if (missing() == 0) complete(true);
 }
@@ -364,7 +364,7 @@ void GhostBlueprint::complete(bool celebrate) {
     _fill.reset();
     _label.reset();
 
-    // 2.
+    // 2. The structure stands in the ghost's place.
     engine::Node* w = world();
     built_structure::build(*this, bp(), w);
     if (!celebrate) return;
@@ -429,7 +429,7 @@ void GhostBlueprint::demolish() {
         game->save_game();
     }
 
-    // 4.
+    // 4. A puff of sparkles and a low pop.
     if (w) Fx::burst(*w, at + vec3(0.0f, 0.5f, 0.0f), sparkle(), 20, 4.0f, 0.08f, 0.8f);
     play_sound("pop", DEMOLISH_PITCH);
 

@@ -294,7 +294,7 @@ void build_static_yard(engine::Node& world) {
     look::flowers(world, gen, {0, 0, 0}, {15.5f, 15.5f}, LAWN_FLOWERS,
                   palette({"#ffffff", "#ffe066", "#ffb3c6"}), keep_out);
 
-    // 20.
+    // 20. Clouds drifting over the yard.
     look::clouds(world);
 }
 
