@@ -24,6 +24,6 @@ function(grivvy_test_folder dir)
   target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${rel} COMMAND ${target})
   set_tests_properties(${rel} PROPERTIES
-    ENVIRONMENT "GRIVVY_GAME_DIR=${CMAKE_SOURCE_DIR};GRIVVY_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared"
+    ENVIRONMENT "GRIVVY_GAME_DIR=${CMAKE_SOURCE_DIR}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev nlohmann-json3-dev libstb-dev
   libfreetype-dev fonts-dejavu-core libcpp-httplib-dev libssl-dev libtinygltf-dev
   libosmium2-dev libprotozero-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0
 )
 

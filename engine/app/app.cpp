@@ -67,7 +67,8 @@ struct App::Impl final : WindowBackend {
         if (driver != "headless") {
             std::string why = open_display();
             if (!why.empty()) {
-                console::warn("[App] no window (" + why + "): running headless");
+                console::log(console::Level::Warn, "App",
+                             "no window (" + why + "): running headless");
                 close_display();
             }
         }
@@ -100,7 +101,7 @@ struct App::Impl final : WindowBackend {
         sdl_started = true;
         // Pads are optional: without the subsystem the game still runs on keyboard and mouse.
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-            console::warn(std::string("[App] no joypads: ") + SDL_GetError());
+            console::log(console::Level::Warn, "App", std::string("no joypads: ") + SDL_GetError());
 
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -199,9 +200,10 @@ struct App::Impl final : WindowBackend {
                 if (renderer) renderer->draw(size);
                 if (draw_fn) draw_fn(size);
             } catch (const std::exception& e) {
-                console::warn(std::string("[App] drawing failed: ") + e.what());
+                console::log(console::Level::Error, "App",
+                             std::string("drawing failed: ") + e.what());
             } catch (...) {
-                console::warn("[App] drawing failed");
+                console::log(console::Level::Error, "App", "drawing failed");
             }
         }
         if (window->take_capture_request())

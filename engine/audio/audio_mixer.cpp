@@ -178,7 +178,8 @@ bool AudioMixer::open_device() {
         bool ok = try_open("dummy");
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         if (!ok) {
-            console::warn("[Audio] no sound device (" + first + "): running silent");
+            console::log(console::Level::Warn, "Audio",
+                         "no sound device (" + first + "): running silent");
             return false;
         }
     }

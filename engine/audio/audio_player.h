@@ -86,8 +86,8 @@ class AudioPlayer : public Node, public AudioEmitter {
 
   protected:
     Node& emitter_node() override { return *this; }
-    void enter_tree() override { attach(); }
-    void exit_tree() override { detach(); }
+    void register_in_tree() override { attach(); }
+    void unregister_from_tree() override { detach(); }
 };
 
 /// How a positional player fades with the distance d to the nearest listener, with the unit
@@ -113,11 +113,11 @@ class AudioPlayer3D : public Node3D, public AudioEmitter {
   protected:
     Node& emitter_node() override { return *this; }
     float spatial_gain(const AudioMixer& mixer) const override;
-    void enter_tree() override {
-        Node3D::enter_tree();
+    void register_in_tree() override {
+        Node3D::register_in_tree();
         attach();
     }
-    void exit_tree() override { detach(); }
+    void unregister_from_tree() override { detach(); }
 
   private:
     float unit_size_ = 10.0f;

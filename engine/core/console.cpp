@@ -24,12 +24,17 @@ void write(std::FILE* stream, std::string_view line, bool to_stderr) {
 
 void print(std::string_view line) { write(stdout, line, false); }
 
-void log(std::string_view tag, std::string_view text) {
+void log(Level level, std::string_view tag, std::string_view text) {
     std::string line;
     line.reserve(tag.size() + text.size() + 3);
     line.append("[").append(tag).append("] ").append(text);
-    print(line);
+    if (level == Level::Info)
+        write(stdout, line, false);
+    else
+        write(stderr, line, true);
 }
+
+void log(std::string_view tag, std::string_view text) { log(Level::Info, tag, text); }
 
 void warn(std::string_view line) { write(stderr, line, true); }
 

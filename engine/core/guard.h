@@ -14,10 +14,11 @@ void guarded(const Node* node, const char* hook, F&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        console::warn(std::string("[Tree] ") + hook + " of " + node->path() +
-                      " failed: " + e.what());
+        console::log(console::Level::Error, "Tree",
+                     std::string(hook) + " of " + node->path() + " failed: " + e.what());
     } catch (...) {
-        console::warn(std::string("[Tree] ") + hook + " of " + node->path() + " failed");
+        console::log(console::Level::Error, "Tree",
+                     std::string(hook) + " of " + node->path() + " failed");
     }
 }
 

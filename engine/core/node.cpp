@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <variant>
 
+#include "engine/core/assert.h"
 #include "engine/core/guard.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
@@ -68,7 +69,15 @@ bool Node::is_ancestor_of(const Node* other) const {
 // ---- children ----
 
 void Node::add_child_node(std::unique_ptr<Node> child) {
-    if (!child || child->parent_) return;
+    if (!child) return;
+    ENGINE_ASSERT(!child->parent_, "add_child: the node already has a parent");
+    ENGINE_ASSERT(child.get() != this && !child->is_ancestor_of(this),
+                  "add_child: a node cannot be its own child or descendant");
+    if (child->parent_ || child.get() == this || child->is_ancestor_of(this)) {
+        // Someone else owns it already: drop this second owner instead of freeing the node.
+        static_cast<void>(child.release());
+        return;
+    }
     child->name_ = unique_child_name(child->name_, nullptr);
     child->parent_ = this;
     Node* raw = child.get();
@@ -97,6 +106,10 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
 }
 
 void Node::reparent(Node* new_parent) {
+    ENGINE_ASSERT(new_parent, "reparent: no new parent given");
+    ENGINE_ASSERT(new_parent != this && !is_ancestor_of(new_parent),
+                  "reparent: a node cannot move under itself or its own descendant");
+    ENGINE_ASSERT(parent_, "reparent: the node has no parent to leave (the root, or not added)");
     if (!new_parent || new_parent == parent_ || new_parent == this || is_ancestor_of(new_parent))
         return;
     std::unique_ptr<Node> self = parent_ ? parent_->remove_child(this) : nullptr;
@@ -106,6 +119,7 @@ void Node::reparent(Node* new_parent) {
 void Node::move_child(Node* child, int index) {
     auto it =
         std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == child; });
+    ENGINE_ASSERT(it != children_.end(), "move_child: the node is not a child of this one");
     if (it == children_.end()) return;
     int n = child_count();
     if (index < 0) index += n;
@@ -250,6 +264,7 @@ std::shared_ptr<Tween> Node::create_tween() {
 void Node::propagate_enter(SceneTree* tree) {
     tree_ = tree;
     tree->node_entered(this);
+    guarded(this, "enter_tree", [&] { register_in_tree(); });
     guarded(this, "enter_tree", [&] {
         enter_tree();
         tree_entered.emit();
@@ -275,6 +290,7 @@ void Node::propagate_exit() {
         tree_exiting.emit();
         exit_tree();
     });
+    guarded(this, "exit_tree", [&] { unregister_from_tree(); });
     tree_->node_exited(this);
     tree_ = nullptr;
 }

@@ -68,6 +68,8 @@ class Node {
 
     // ---- children ----
     /// Adds `child` as the last child and returns it; it enters the tree when this node is in one.
+    /// A node that already has a parent (or is this node or an ancestor) is misuse: an engine
+    /// assert, and the node stays where it was.
     template <class T>
     T* add_child(std::unique_ptr<T> child) {
         T* raw = child.get();
@@ -82,6 +84,8 @@ class Node {
     /// Takes `child` out (it leaves the tree) and hands its ownership back.
     std::unique_ptr<Node> remove_child(Node* child);
     /// Moves this node under `new_parent`, at the end. Node3D keeps its global transform.
+    /// Moving under itself or a descendant, or a node without a parent, is misuse (an engine
+    /// assert) and changes nothing.
     virtual void reparent(Node* new_parent);
     void move_child(Node* child, int index);
     int child_count() const { return static_cast<int>(children_.size()); }
@@ -145,6 +149,14 @@ class Node {
     Signal<> tree_exiting;
 
   protected:
+    /// The engine's own bookkeeping of a node kind (its place in the physics world, the
+    /// renderer's lists, the audio mixer): runs just before `enter_tree` and just after
+    /// `exit_tree`, so a node that overrides those two hooks never has to call its base. Only
+    /// engine node kinds extend these, calling their base first on entering and last on leaving.
+    virtual void register_in_tree() {}
+    virtual void unregister_from_tree() {}
+
+    /// The node's own hooks; the engine's versions do nothing, so no base call is needed.
     virtual void enter_tree() {}
     /// Once, after the node and all its children entered the tree for the first time.
     virtual void ready() {}

@@ -24,14 +24,15 @@ std::string Plugins::normalise(std::string_view path) {
         size_t at = p.rfind(top);
         if (at != std::string::npos && p[0] == '/') return p.substr(at + 1);
     }
-    // Builds through a compiler cache that makes paths relative ("../../game/x.cpp").
-    for (bool cut = true; cut;) {
-        cut = false;
-        for (std::string_view lead : {"./", "../"})
-            if (p.rfind(lead, 0) == 0) {
-                p.erase(0, lead.size());
-                cut = true;
-            }
+    // Builds that keep relative ones (a compiler cache rewrites them from the build folder,
+    // "../../game/x.cpp"): drop the leading "./" and "../" steps.
+    for (;;) {
+        if (p.rfind("./", 0) == 0)
+            p.erase(0, 2);
+        else if (p.rfind("../", 0) == 0)
+            p.erase(0, 3);
+        else
+            break;
     }
     return p;
 }

@@ -37,15 +37,15 @@ class Plugins {
 
 }  // namespace engine
 
-#define GRIVVY_PLUGIN_CAT2(a, b) a##b
-#define GRIVVY_PLUGIN_CAT(a, b) GRIVVY_PLUGIN_CAT2(a, b)
+#define ENGINE_PLUGIN_CAT2(a, b) a##b
+#define ENGINE_PLUGIN_CAT(a, b) ENGINE_PLUGIN_CAT2(a, b)
 
 /// Registers `Class` under this source file's path.
-#define GRIVVY_PLUGIN(Class)                                                         \
-    [[maybe_unused]] static const bool GRIVVY_PLUGIN_CAT(grivvy_plugin_, __LINE__) = \
+#define ENGINE_PLUGIN(Class)                                                         \
+    [[maybe_unused]] static const bool ENGINE_PLUGIN_CAT(engine_plugin_, __LINE__) = \
         ::engine::Plugins::add(__FILE__, [] { return std::make_unique<Class>(); })
 
 /// Registers `Class` under an explicit path or scene name.
-#define GRIVVY_PLUGIN_AT(path, Class)                                                \
-    [[maybe_unused]] static const bool GRIVVY_PLUGIN_CAT(grivvy_plugin_, __LINE__) = \
+#define ENGINE_PLUGIN_AT(path, Class)                                                \
+    [[maybe_unused]] static const bool ENGINE_PLUGIN_CAT(engine_plugin_, __LINE__) = \
         ::engine::Plugins::add(path, [] { return std::make_unique<Class>(); })

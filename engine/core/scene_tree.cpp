@@ -56,7 +56,7 @@ void SceneTree::apply_scene_change() {
     if (!next && !name.empty()) {
         next = Plugins::create(name);
         if (!next) {
-            console::warn("[Tree] no scene named " + name);
+            console::log(console::Level::Warn, "Tree", "no scene named " + name);
             return;
         }
     }
@@ -90,7 +90,8 @@ void SceneTree::flush_deferred() {
             try {
                 fn();
             } catch (const std::exception& e) {
-                console::warn(std::string("[Tree] deferred call failed: ") + e.what());
+                console::log(console::Level::Error, "Tree",
+                             std::string("deferred call failed: ") + e.what());
             }
         }
     }

@@ -10,9 +10,9 @@ void report_lost_task_error(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        console::warn(std::string("[Task] a coroutine failed: ") + e.what());
+        console::log(console::Level::Error, "Task", std::string("a coroutine failed: ") + e.what());
     } catch (...) {
-        console::warn("[Task] a coroutine failed");
+        console::log(console::Level::Error, "Task", "a coroutine failed");
     }
 }
 

@@ -38,14 +38,14 @@ void CollisionShape3D::set_disabled(bool disabled) {
     tell_body(false);
 }
 
-void CollisionShape3D::enter_tree() {
+void CollisionShape3D::register_in_tree() {
     seen_position_ = position();
     seen_rotation_ = rotation();
-    Node3D::enter_tree();
+    Node3D::register_in_tree();
     tell_body(false);
 }
 
-void CollisionShape3D::exit_tree() { tell_body(true); }
+void CollisionShape3D::unregister_from_tree() { tell_body(true); }
 
 void CollisionShape3D::global_transform_changed() {
     // Every move of the body passes through here; only a move of the shape itself matters.
@@ -96,13 +96,13 @@ void CollisionObject3D::shapes_changed(const CollisionShape3D* leaving) {
     if (impl_->world) impl_->world->rebuild(*impl_, leaving);
 }
 
-void CollisionObject3D::enter_tree() {
-    Node3D::enter_tree();
+void CollisionObject3D::register_in_tree() {
+    Node3D::register_in_tree();
     // The shapes are children: they enter after this and build the body one by one.
     if (PhysicsWorld* w = PhysicsWorld::of(this)) w->impl().register_body(*impl_);
 }
 
-void CollisionObject3D::exit_tree() {
+void CollisionObject3D::unregister_from_tree() {
     if (impl_->world) impl_->world->unregister_body(*impl_);
 }
 

@@ -36,8 +36,8 @@ class CollisionShape3D : public Node3D {
     void set_disabled(bool disabled);
 
   protected:
-    void enter_tree() override;
-    void exit_tree() override;
+    void register_in_tree() override;
+    void unregister_from_tree() override;
     void global_transform_changed() override;
 
   private:
@@ -73,8 +73,8 @@ class CollisionObject3D : public Node3D {
 
   protected:
     CollisionObject3D(BodyKind kind, std::string name);
-    void enter_tree() override;
-    void exit_tree() override;
+    void register_in_tree() override;
+    void unregister_from_tree() override;
     void global_transform_changed() override;
 
   private:

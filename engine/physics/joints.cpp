@@ -38,12 +38,12 @@ void Joint3D::set_exclude_nodes_from_collision(bool on) {
 
 bool Joint3D::is_active() const { return impl_->constraint != nullptr; }
 
-void Joint3D::enter_tree() {
-    Node3D::enter_tree();
+void Joint3D::register_in_tree() {
+    Node3D::register_in_tree();
     if (PhysicsWorld* w = PhysicsWorld::of(this)) w->impl().register_joint(*impl_);
 }
 
-void Joint3D::exit_tree() {
+void Joint3D::unregister_from_tree() {
     if (impl_->world) impl_->world->unregister_joint(*impl_);
 }
 

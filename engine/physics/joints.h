@@ -34,8 +34,8 @@ class Joint3D : public Node3D {
 
   protected:
     explicit Joint3D(std::string name);
-    void enter_tree() override;
-    void exit_tree() override;
+    void register_in_tree() override;
+    void unregister_from_tree() override;
     /// Makes the joint take hold again (after a change of its settings).
     void rebuild();
 

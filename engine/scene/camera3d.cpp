@@ -41,15 +41,15 @@ void Camera3D::clear_current(bool enable_next) {
         viewport_->set_current(nullptr);
 }
 
-void Camera3D::enter_tree() {
-    Node3D::enter_tree();
+void Camera3D::register_in_tree() {
+    Node3D::register_in_tree();
     viewport_ = viewport_of(this);
     if (!viewport_) return;
     viewport_->add_camera(this);
     if (current_ || !viewport_->camera()) make_current();
 }
 
-void Camera3D::exit_tree() {
+void Camera3D::unregister_from_tree() {
     // Keeps `current_`, so a camera moved to another viewport is current there too.
     bool was_current = is_current();
     if (viewport_) viewport_->remove_camera(this);

@@ -60,8 +60,8 @@ class Camera3D : public Node3D {
     bool is_position_in_frustum(glm::vec3 world) const;
 
   protected:
-    void enter_tree() override;
-    void exit_tree() override;
+    void register_in_tree() override;
+    void unregister_from_tree() override;
 
   private:
     friend class Viewport;

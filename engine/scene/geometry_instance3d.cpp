@@ -20,13 +20,13 @@ bool GeometryInstance3D::in_visibility_range(glm::vec3 camera_position) const {
     return range_allows(glm::distance(camera_position, global_aabb().center()));
 }
 
-void GeometryInstance3D::enter_tree() {
-    Node3D::enter_tree();
+void GeometryInstance3D::register_in_tree() {
+    Node3D::register_in_tree();
     world_ = &tree()->server<RenderWorld>();
     world_->add_geometry(this);
 }
 
-void GeometryInstance3D::exit_tree() {
+void GeometryInstance3D::unregister_from_tree() {
     if (world_) world_->remove_geometry(this);
     world_ = nullptr;
 }

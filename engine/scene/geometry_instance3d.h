@@ -45,8 +45,8 @@ class GeometryInstance3D : public Node3D {
     virtual AABB global_aabb() const { return local_aabb().transformed(global_transform()); }
 
   protected:
-    void enter_tree() override;
-    void exit_tree() override;
+    void register_in_tree() override;
+    void unregister_from_tree() override;
 
   private:
     std::shared_ptr<Material> override_, overlay_;

@@ -27,8 +27,8 @@ class Light3D : public Node3D {
     glm::vec3 direction() const;
 
   protected:
-    void enter_tree() override;
-    void exit_tree() override;
+    void register_in_tree() override;
+    void unregister_from_tree() override;
 
   private:
     Color color_ = colors::WHITE;

@@ -67,7 +67,7 @@ class Node3D : public Node {
   protected:
     /// Called (when asked for) after the global transform changed, also through an ancestor.
     virtual void global_transform_changed() {}
-    void enter_tree() override { mark_dirty(); }
+    void register_in_tree() override { mark_dirty(); }
 
   private:
     void mark_dirty();

@@ -12,12 +12,12 @@ SubViewport::~SubViewport() {
     if (world_) world_->remove_sub_viewport(this);
 }
 
-void SubViewport::enter_tree() {
+void SubViewport::register_in_tree() {
     world_ = &tree()->server<RenderWorld>();
     world_->add_sub_viewport(this);
 }
 
-void SubViewport::exit_tree() {
+void SubViewport::unregister_from_tree() {
     if (world_) world_->remove_sub_viewport(this);
     world_ = nullptr;
 }

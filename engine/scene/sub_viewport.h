@@ -15,8 +15,8 @@ class SubViewport : public Node, public Viewport {
     ~SubViewport() override;
 
   protected:
-    void enter_tree() override;
-    void exit_tree() override;
+    void register_in_tree() override;
+    void unregister_from_tree() override;
 
   private:
     RenderWorld* world_ = nullptr;

@@ -8,12 +8,12 @@ WorldEnvironment::~WorldEnvironment() {
     if (world_) world_->remove_environment(this);
 }
 
-void WorldEnvironment::enter_tree() {
+void WorldEnvironment::register_in_tree() {
     world_ = &tree()->server<RenderWorld>();
     world_->add_environment(this);
 }
 
-void WorldEnvironment::exit_tree() {
+void WorldEnvironment::unregister_from_tree() {
     if (world_) world_->remove_environment(this);
     world_ = nullptr;
 }

@@ -19,8 +19,8 @@ class WorldEnvironment : public Node {
     void set_environment(std::shared_ptr<Environment> env) { environment_ = std::move(env); }
 
   protected:
-    void enter_tree() override;
-    void exit_tree() override;
+    void register_in_tree() override;
+    void unregister_from_tree() override;
 
   private:
     std::shared_ptr<Environment> environment_;

@@ -170,7 +170,8 @@ struct FontLibrary::Impl {
                         ? bitmap.buffer
                         : bitmap.buffer + static_cast<std::ptrdiff_t>(h - 1) * -bitmap.pitch;
                 if (!atlas.insert(w, h, top_row, bitmap.pitch, result.page, result.rect)) {
-                    console::warn("[Text] a glyph does not fit an atlas page");
+                    console::log(console::Level::Warn, "Text",
+                                 "a glyph does not fit an atlas page");
                     result.page = -1;
                 }
             }
@@ -279,7 +280,7 @@ FontLibrary::FontLibrary(const Paths& paths, int page_size)
     : impl_(std::make_unique<Impl>(page_size)) {
     if (FT_Init_FreeType(&impl_->library) != 0) {
         impl_->library = nullptr;
-        console::warn("[Text] FreeType could not start: text will not show");
+        console::log(console::Level::Error, "Text", "FreeType could not start: text will not show");
         return;
     }
     const std::string* files[2] = {&paths.regular, &paths.bold};
@@ -287,14 +288,15 @@ FontLibrary::FontLibrary(const Paths& paths, int page_size)
         if (files[i]->empty() ||
             FT_New_Face(impl_->library, files[i]->c_str(), 0, &impl_->faces[i]) != 0) {
             impl_->faces[i] = nullptr;
-            console::warn("[Text] cannot load the font " +
-                          (files[i]->empty() ? std::string("(no file given)") : *files[i]));
+            console::log(console::Level::Warn, "Text",
+                         "cannot load the font " +
+                             (files[i]->empty() ? std::string("(no file given)") : *files[i]));
         } else if (FT_Select_Charmap(impl_->faces[i], FT_ENCODING_UNICODE) != 0 ||
                    !FT_IS_SCALABLE(impl_->faces[i])) {
             // Outlines, kerning and any size need a scalable face with a Unicode map.
             FT_Done_Face(impl_->faces[i]);
             impl_->faces[i] = nullptr;
-            console::warn("[Text] not a usable font: " + *files[i]);
+            console::log(console::Level::Warn, "Text", "not a usable font: " + *files[i]);
         }
     }
 }

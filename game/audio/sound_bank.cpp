@@ -220,7 +220,8 @@ void SoundBank::build(engine::Node& owner, Options options) {
             return Synth::to_wav(render(), true);
         });
     } catch (const std::system_error& e) {
-        engine::console::warn(std::string("Grivvy synth: no worker for the music: ") + e.what());
+        engine::console::log(engine::console::Level::Error, "Synth",
+                             std::string("no worker for the music: ") + e.what());
     }
 }
 
@@ -282,7 +283,8 @@ void SoundBank::poll(double dt) {
                                    std::to_string(engine::os::ticks_msec() - music_t0_) +
                                    " ms (background)");
         } catch (const std::exception& e) {
-            engine::console::warn(std::string("Grivvy synth: music render failed: ") + e.what());
+            engine::console::log(engine::console::Level::Error, "Synth",
+                                 std::string("music render failed: ") + e.what());
         }
         music_stream_ = stream;
         if (engine::AudioPlayer* music = music_.get(); music && stream) {

@@ -18,6 +18,7 @@
 #include "engine/render/render_server.h"
 #include "engine/scene/render_world.h"
 #include "game/core/game.h"
+#include "game/core/plugin.h"
 #include "game/core/registry.h"
 #include "game/core/save_guard.h"
 #include "game/pawn/pet_pawn.h"

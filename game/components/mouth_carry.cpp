@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/math.h"
-#include "engine/core/plugins.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input_map.h"
 #include "engine/io/json.h"
@@ -14,6 +13,7 @@
 #include "game/core/game.h"
 #include "game/core/hooks.h"
 #include "game/core/i18n.h"
+#include "game/core/plugin.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/ui/prompts.h"
 #include "game/world/fx.h"
@@ -132,13 +132,13 @@ bool Bite::try_bite() {
     PetPawn* pet = pawn.get();
     if (!pet) return false;
     Node* target = candidate();
-    // 1.
+    // Nothing in reach.
     if (!target) {
         pet->say(tr("chomp!"), 0.5f);
         pet->squash(0.15f);
         return false;
     }
-    // 2.
+    // An offerer hands over a body or does its own thing; anything else is the target itself.
     RigidBody3D* body = nullptr;
     if (auto* offerer = dynamic_cast<Offerer*>(target)) {
         body = offerer->offer_item(*pet);
@@ -149,7 +149,7 @@ bool Bite::try_bite() {
         body = dynamic_cast<RigidBody3D*>(target);
         if (!body) return false;
     }
-    // 3. A body too heavy to take leaves the bite empty-mouthed: report what is held.
+    // Grab it. A body too heavy to take leaves the bite empty-mouthed: report what is held.
     return grab(*body);
 }
 
@@ -161,7 +161,7 @@ bool Bite::grab(RigidBody3D& body) {
     engine::Ref<RigidBody3D> keep(&body);
     Game* game = Game::get();
 
-    // 1. Taken from another pet's mouth.
+    // Taken from another pet's mouth.
     auto* prop = dynamic_cast<Prop*>(&body);
     if (prop) {
         if (auto* other = dynamic_cast<PetPawn*>(prop->held_by.get()); other && other != pet) {
@@ -172,18 +172,18 @@ bool Bite::grab(RigidBody3D& body) {
     }
     if (!keep) return false;  // a listener of the event freed it
 
-    // 2. By mass.
+    // Carried, dragged or refused by its mass.
     const float m = body.mass();
     const vec3 mouth_at = pet->mouth ? pet->mouth->global_position() : pet->global_position();
     if (m <= carry_mass_max()) {
-        mode = "carry";
+        mode = Mode::Carry;
         body.set_frozen(true);
         play("pop", body.global_position(), 1.3f, -6.0f);
     } else if (m <= drag_mass_max()) {
-        mode = "drag";
+        mode = Mode::Drag;
         const vec3 origin = body.global_position();
         const vec3 grip = origin + em::limit_length(mouth_at - origin, DRAG_REACH);
-        _drag_anchor = body.global_transform().xform_inv(grip);
+        drag_anchor_ = body.global_transform().xform_inv(grip);
         pet->say(tr("hrrrng!"), 0.8f);
         play("mmf", origin, 0.8f, 0.0f);
     } else {
@@ -193,9 +193,9 @@ bool Bite::grab(RigidBody3D& body) {
         return false;
     }
 
-    // 3.
+    // Now held: the pet passes through it, a prop knows who holds it.
     held = &body;
-    _press_time = -1.0f;
+    press_time_ = -1.0f;
     except(body);
     if (prop) {
         prop->held_by = pet;
@@ -208,22 +208,23 @@ bool Bite::grab(RigidBody3D& body) {
 
 void Bite::forget() {
     held.reset();
-    mode.clear();
-    _press_time = -1.0f;
+    mode = Mode::None;
+    press_time_ = -1.0f;
     if (PetPawn* pet = pawn.get()) pet->speed_mult = 1.0f;
 }
 
 RigidBody3D* Bite::drop(vec3 extra) {
-    // 1-2.
+    // Nothing held: nothing to let go; else forget it.
     RigidBody3D* body = held.get();
     if (!body) {
-        if (!mode.empty()) forget();
+        if (mode != Mode::None) forget();
         return nullptr;
     }
-    const bool carried = mode == "carry";
+    const bool carried = mode == Mode::Carry;
     forget();
     PetPawn* pet = pawn.get();
-    // 3.
+    // A carried body is thrown off with the pet's motion and a random spin; a dragged one keeps
+    // its own.
     if (carried) {
         body->set_frozen(false);
         const vec3 pet_v = pet ? pet->velocity : vec3(0.0f);
@@ -234,10 +235,10 @@ RigidBody3D* Bite::drop(vec3 extra) {
         const float sx = spin(), sy = spin(), sz = spin();
         body->set_angular_velocity({sx, sy, sz});
     }
-    // 4.
+    // Nobody holds it any more.
     if (auto* prop = dynamic_cast<Prop*>(body); prop && (!prop->held_by || prop->held_by == pet))
         prop->held_by.reset();
-    // 5. The pet passes through it a little longer, so it does not knock what it just let go.
+    // The pet passes through it a little longer, so it does not knock what it just let go.
     if (tree()) {
         engine::Ref<RigidBody3D> ref(body);
         tree()->create_timer(RELEASE_GRACE, false, true)->timeout.connect(this, [this, ref] {
@@ -251,7 +252,7 @@ RigidBody3D* Bite::drop(vec3 extra) {
 
 void Bite::toss() {
     PetPawn* pet = pawn.get();
-    if (!pet || mode != "carry" || !held) {
+    if (!pet || mode != Mode::Carry || !held) {
         drop();
         return;
     }
@@ -297,7 +298,7 @@ void Bite::restore_all() {
     exceptions_.clear();
 }
 
-int Bite::_exceptions_with(const Node* body) const {
+int Bite::exceptions_with(const Node* body) const {
     for (const auto& [ref, count] : exceptions_)
         if (ref.get() == body) return count;
     return 0;
@@ -306,7 +307,7 @@ int Bite::_exceptions_with(const Node* body) const {
 void Bite::exit_tree() {
     // A pet that leaves lets go for good: nothing stays frozen in mid-air, held by nobody.
     if (RigidBody3D* body = held.get()) {
-        if (mode == "carry") body->set_frozen(false);
+        if (mode == Mode::Carry) body->set_frozen(false);
         if (auto* prop = dynamic_cast<Prop*>(body); prop && prop->held_by == pawn.get())
             prop->held_by.reset();
     }
@@ -320,33 +321,33 @@ void Bite::physics_process(double dt_d) {
     PetPawn* pet = pawn.get();
     if (!pet || !tree()) return;
     const float dt = float(dt_d);
-    // 1. The held body is gone (deposited, stored, freed).
-    if (!held && !mode.empty()) forget();
-    // 2. Locked: the hold stands still (a carried body, frozen, stays where it is).
+    // The held body is gone (deposited, stored, freed).
+    if (!held && mode != Mode::None) forget();
+    // Locked: the hold stands still (a carried body, frozen, stays where it is).
     if (pet->control_locked) return;
 
-    // 3-4. A tap drops, a hold tosses.
+    // A press while holding starts the timer, else bites; a tap drops, a hold tosses.
     const auto& in = engine::InputMap::of(*tree());
     const std::string action = pet->act("bite");
     if (in.is_action_just_pressed(action) && !pet->build_mode) {
         if (held)
-            _press_time = 0.0f;
+            press_time_ = 0.0f;
         else
             try_bite();
-    } else if (_press_time >= 0.0f) {
-        _press_time += dt;
-        if (_press_time >= TOSS_HOLD) {
-            _press_time = -1.0f;
+    } else if (press_time_ >= 0.0f) {
+        press_time_ += dt;
+        if (press_time_ >= TOSS_HOLD) {
+            press_time_ = -1.0f;
             toss();
         } else if (!in.is_action_pressed(action)) {
-            _press_time = -1.0f;
+            press_time_ = -1.0f;
             drop();
         }
     }
 
-    // 5.
+    // Hold the body in the mouth or on the spring, then hand it to a site that wants it.
     if (RigidBody3D* body = held.get()) {
-        if (mode == "carry")
+        if (mode == Mode::Carry)
             hold_carried(*body);
         else
             hold_dragged(*body);
@@ -374,7 +375,7 @@ void Bite::hold_dragged(RigidBody3D& body) {
     if (!pet) return;
     const vec3 mouth_at = pet->mouth ? pet->mouth->global_position() : pet->global_position();
     const vec3 origin = body.global_position();
-    const vec3 grip = body.global_transform().xform(_drag_anchor);
+    const vec3 grip = body.global_transform().xform(drag_anchor_);
     const vec3 gap = mouth_at - grip;
     if (glm::length(gap) > DRAG_SLIP) {
         pet->say(tr("oops!"), 0.6f);
@@ -413,7 +414,7 @@ std::string Bite::context_hint() const {
     const PetPawn* pet = pawn.get();
     if (!pet) return "";
     const std::string button = Prompts::tag("bite", pet->player_index);
-    if (held) return trf(mode == "carry" ? "%s drop   (hold: toss)" : "%s let go", {button});
+    if (held) return trf(mode == Mode::Carry ? "%s drop   (hold: toss)" : "%s let go", {button});
     Node* target = candidate();
     if (!target) return "";
     if (auto* offerer = dynamic_cast<Offerer*>(target)) {

@@ -1,4 +1,6 @@
 #pragma once
+// mouth_carry holds the bite component, Bite. The file keeps the name the game's layout gives
+// it: its path, "game/components/mouth_carry.cpp", is the component's plug-in key.
 #include <glm/vec3.hpp>
 #include <string>
 #include <utility>
@@ -40,10 +42,13 @@ class Bite : public engine::Node {
 
     /// The pet (the parent), set when the component enters the tree.
     engine::Ref<PetPawn> pawn;
+    /// How the pet holds `held`: in the mouth (light bodies) or on a spring (heavier ones).
+    enum class Mode { None, Carry, Drag };
+
     /// What the pet holds now.
     engine::Ref<engine::RigidBody3D> held;
-    /// "carry" or "drag" while holding, else empty.
-    std::string mode;
+    /// Carry or Drag while holding, else None.
+    Mode mode = Mode::None;
 
     bool is_carrying() const { return bool(held); }
     /// The held prop's item id, else "".
@@ -68,12 +73,8 @@ class Bite : public engine::Node {
     float drag_mass_max() const;
     float toss_speed() const;
 
-    /// Time since the bite button was pressed while holding (s); -1 when idle.
-    float _press_time = -1.0f;
-    /// The drag grab point in the held body's own frame.
-    glm::vec3 _drag_anchor{0.0f};
     /// Collision exceptions this pet holds with a body (grabs not yet restored).
-    int _exceptions_with(const engine::Node* body) const;
+    int exceptions_with(const engine::Node* body) const;
 
   protected:
     void enter_tree() override;
@@ -91,6 +92,10 @@ class Bite : public engine::Node {
     void restore_all();
     void play(const char* sound, glm::vec3 at, float pitch, float volume_db) const;
 
+    /// Time since the bite button was pressed while holding (s); -1 when idle.
+    float press_time_ = -1.0f;
+    /// The drag grab point in the held body's own frame.
+    glm::vec3 drag_anchor_{0.0f};
     /// Exceptions added by this component, per body: a restore never lifts one it did not add.
     std::vector<std::pair<engine::Ref<engine::RigidBody3D>, int>> exceptions_;
 };

@@ -45,7 +45,8 @@ void I18n::ready() {
     for (const auto& [code, name] : SUPPORTED()) {
         if (code == DEFAULT) continue;
         std::map<std::string, std::string> entries = catalog(code);
-        engine::console::log("I18n", engine::format("%s: %d strings", {code, entries.size()}));
+        engine::console::log(engine::console::Level::Info, "I18n",
+                             engine::format("%s: %d strings", {code, entries.size()}));
         tables_[code] =
             std::map<std::string, std::string, std::less<>>(entries.begin(), entries.end());
     }

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// Every game source sees the plug-in macros: GRIVVY_PLUGIN(Class) registers a plug-in.
+#include "game/core/plugin.h"
+
 namespace grivvy {
 
 /// A data record or save section. Include "engine/io/json.h" to read one.

@@ -26,9 +26,10 @@ void Registry::ready() {
         packs += (i ? ", \"" : "\"") + packs_loaded[i] + "\"";
     packs += "]";
     engine::console::log(
-        "Registry", engine::format("packs=%s species=%d items=%d blueprints=%d dares=%d events=%d",
-                                   {packs, species.size(), items.size(), blueprints.size(),
-                                    dares.size(), events.size()}));
+        engine::console::Level::Info, "Registry",
+        engine::format(
+            "packs=%s species=%d items=%d blueprints=%d dares=%d events=%d",
+            {packs, species.size(), items.size(), blueprints.size(), dares.size(), events.size()}));
 }
 
 std::vector<std::string> Registry::pack_roots() {
@@ -55,7 +56,9 @@ std::optional<Json> Registry::_read_json(std::string_view path) {
     std::optional<std::string> text = engine::io::read_file(full);
     if (!text) return std::nullopt;
     std::optional<Json> parsed = ej::parse(*text);
-    if (!parsed) engine::console::warn(engine::format("[Registry] could not parse %s", {path}));
+    if (!parsed)
+        engine::console::log(engine::console::Level::Warn, "Registry",
+                             engine::format("could not parse %s", {path}));
     return parsed;
 }
 

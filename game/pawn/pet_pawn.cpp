@@ -83,6 +83,12 @@ constexpr float PUFF_LIFE = 0.5f;    // s
 constexpr float PUFF_RADIUS = 0.12f;
 constexpr float PUFF_MIN_SPEED = 6.0f;  // m/s
 constexpr float SHAKE_FADE = 0.25f;     // s
+// The animation's springs: stiffness pulls back toward rest (1/s^2), damping slows (1/s).
+constexpr float SQUASH_STIFFNESS = 180.0f, SQUASH_DAMPING = 14.0f;
+constexpr float EAR_FORCE_GAIN = 9.0f;  // how hard the body's acceleration swings the ears
+constexpr float EAR_STIFFNESS = 90.0f, EAR_DAMPING = 7.0f;
+constexpr float TAIL_SWAY_PUSH = 0.01f * 6.0f;  // sideways acceleration into tail sway
+constexpr float TAIL_STIFFNESS = 60.0f, TAIL_DAMPING = 6.0f;
 
 float fraction(float rate, float dt) { return std::clamp(rate * dt, 0.0f, 1.0f); }
 
@@ -547,7 +553,7 @@ void PetPawn::animate(float dt) {
     const vec3 a_local = glm::transpose(basis) * a;
 
     // 7. Squash and stretch.
-    squash_speed_ += (-squash_ * 180.0f - squash_speed_ * 14.0f) * dt;
+    squash_speed_ += (-squash_ * SQUASH_STIFFNESS - squash_speed_ * SQUASH_DAMPING) * dt;
     squash_ += squash_speed_ * dt;
 
     Node3D* vis = visual.get();
@@ -586,7 +592,8 @@ void PetPawn::animate(float dt) {
     const float sad = em::clamp01((1.0f - mood_mult) / 0.3f);
     const vec2 force(std::clamp(a_local.z * 0.02f + velocity.y * 0.06f, -2.0f, 2.0f),
                      std::clamp(a_local.x * 0.02f, -2.0f, 2.0f));
-    ear_speed_ += (force * 9.0f - ear_angle_ * 90.0f - ear_speed_ * 7.0f) * dt;
+    ear_speed_ +=
+        (force * EAR_FORCE_GAIN - ear_angle_ * EAR_STIFFNESS - ear_speed_ * EAR_DAMPING) * dt;
     ear_angle_ += ear_speed_ * dt;
     const float ear_pitch = std::clamp(0.25f + sad * 0.7f + ear_angle_.x, -1.4f, 1.4f);
     for (size_t i = 0; i < ears.size() && i < 2; ++i) {
@@ -601,8 +608,9 @@ void PetPawn::animate(float dt) {
         const float clock = float(double(engine::os::ticks_msec()) / 1000.0);
         const float wag =
             std::sin(clock * (8.0f + wag_amount * 18.0f)) * (0.15f + wag_amount * 0.9f);
-        tail_sway_speed_ +=
-            (-a_local.x * 0.01f * 6.0f - tail_sway_ * 60.0f - tail_sway_speed_ * 6.0f) * dt;
+        const float pull = -a_local.x * TAIL_SWAY_PUSH - tail_sway_ * TAIL_STIFFNESS -
+                           tail_sway_speed_ * TAIL_DAMPING;
+        tail_sway_speed_ += pull * dt;
         tail_sway_ += tail_sway_speed_ * dt;
         vec3 rot = t->rotation();
         rot.y = wag + tail_sway_;

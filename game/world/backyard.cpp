@@ -13,6 +13,7 @@
 #include "engine/os/random.h"
 #include "engine/scene/environment.h"
 #include "game/core/game.h"
+#include "game/core/plugin.h"
 #include "game/core/registry.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/world/dig_spot.h"
@@ -50,7 +51,7 @@ void Backyard::enter_tree() {
     engine::os::global_random().randomize();
     // 2. --species=
     _read_arguments();
-    // 3.
+    // 3. It hears when a pet's sniff mode turns on or off.
     add_to_group("sniff_listeners");
     // 4. The environment, the static yard, the props.
     env = yard_layout::build_environment(*this);
@@ -62,9 +63,9 @@ void Backyard::enter_tree() {
     _add_start_players();
     // 9. Every pet of the start exists before a system attaches.
     _load_systems();
-    // 10.
+    // 10. The HUD, for player 1's pet.
     _add_hud();
-    // 11.
+    // 11. Under --autotest the self-check harness, else the mouse is captured.
     _add_harness_or_capture_mouse();
 }
 
@@ -88,7 +89,7 @@ void Backyard::_build_fixed_actors() {
 }
 
 void Backyard::_add_dig_spots() {
-    for (const yard_layout::DigSpot& spot : yard_layout::DIG_SPOTS) {
+    for (const yard_layout::DigSpotRow& spot : yard_layout::DIG_SPOTS) {
         auto made = std::make_unique<DigSpot>();
         made->setup(spot.loot);
         made->set_position(spot.pos);
@@ -112,7 +113,7 @@ void Backyard::_add_level_sites() {
 }
 
 void Backyard::_add_need_stations() {
-    for (const yard_layout::NeedStation& row : yard_layout::NEED_STATIONS) {
+    for (const yard_layout::NeedStationRow& row : yard_layout::NEED_STATIONS) {
         Json adverts = Json::object();
         for (int i = 0; i < row.advert_count && i < int(row.adverts.size()); ++i)
             adverts[std::string(row.adverts[size_t(i)].first)] = row.adverts[size_t(i)].second;

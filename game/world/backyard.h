@@ -86,6 +86,7 @@ class Backyard : public engine::Node3D, public SniffListener {
   protected:
     void enter_tree() override;
 
+  private:
     // The start-up steps, in the order `enter_tree` runs them.
     void _read_arguments();
     void _build_fixed_actors();
@@ -105,7 +106,6 @@ class Backyard : public engine::Node3D, public SniffListener {
     /// Makes the pet of player `index`, adds it to the world and to `pawns`, and returns it.
     engine::Ref<PetPawn> _spawn_pet(int index);
 
-  private:
     std::shared_ptr<engine::Tween> sniff_tween_;
 };
 

@@ -68,33 +68,33 @@ void DigSpot::enter_tree() {
     engine::Node3D::enter_tree();
 }
 
-engine::MeshInstance3D* DigSpot::_mound() const {
+engine::MeshInstance3D* DigSpot::mound() const {
     return dynamic_cast<engine::MeshInstance3D*>(find_child("Mound"));
 }
 
 void DigSpot::set_sniff_highlight(bool on) {
-    engine::MeshInstance3D* mound = _mound();
-    if (!mound) return;
-    mound->set_material_overlay(on && !dug_ ? sniff_overlay() : nullptr);
+    engine::MeshInstance3D* pile = mound();
+    if (!pile) return;
+    pile->set_material_overlay(on && !dug_ ? sniff_overlay() : nullptr);
 }
 
 Prop* DigSpot::dig_up(engine::Node3D* pawn) {
     engine::Node* world = parent();
     const vec3 at = global_position();
-    // 1.
+    // 1. A spot already dug only says so.
     if (dug_) {
         if (world)
             Fx::float_text(*world, at + vec3(0, 0.5f, 0), tr("already dug!"), Color::hex("#d9c3a0"),
                            30);
         return nullptr;
     }
-    // 2.
+    // 2. Dug for good: out of its groups, the mound flattened and darkened.
     dug_ = true;
     remove_from_group("dig_spot");
     remove_from_group("sniffable");
-    if (engine::MeshInstance3D* mound = _mound()) {
-        mound->set_material_overlay(nullptr);
-        mound->set_scale({1.0f, DUG_FLATTEN, 1.0f});
+    if (engine::MeshInstance3D* pile = mound()) {
+        pile->set_material_overlay(nullptr);
+        pile->set_scale({1.0f, DUG_FLATTEN, 1.0f});
     }
     if (material_) material_->albedo_color = Color::hex("#4a3320");
 
@@ -109,7 +109,7 @@ Prop* DigSpot::dig_up(engine::Node3D* pawn) {
         loot->set_linear_velocity(v);
         loot->set_angular_velocity({4.0f, 2.0f, 0.0f});
 
-        // 4.
+        // 4. A burst of earth and gold, and the treasure named.
         Fx::burst(*world, at, {Color::hex("#6b4a2b"), Color::hex("#ffd75e")}, 20, 5.0f, 0.07f,
                   1.0f);
         Fx::float_text(*world, at + vec3(0, 0.8f, 0), trf("Treasure! %s", {loot->display_name()}),
@@ -117,7 +117,7 @@ Prop* DigSpot::dig_up(engine::Node3D* pawn) {
     }
     if (game) game->play_sfx("fanfare", at, 1.5f, -8.0f);
 
-    // 5-6.
+    // 5-6. The treasure's bones, then the event.
     if (game) {
         const int bones = loot ? ej::count(loot->item(), "bones_value", 0, 0, MAX_BONES) : 0;
         if (bones > 0) game->add_bones(bones);

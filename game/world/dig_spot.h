@@ -42,7 +42,7 @@ class DigSpot : public engine::Node3D, public Sniffable {
     /// Lights the mound while a pet sniffs.
     void set_sniff_highlight(bool on) override;
 
-    engine::MeshInstance3D* _mound() const;
+    engine::MeshInstance3D* mound() const;
 
   protected:
     void enter_tree() override;

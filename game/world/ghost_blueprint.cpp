@@ -131,7 +131,7 @@ void GhostBlueprint::setup(const std::string& id, std::shared_ptr<Json> placed_e
         }
     }
 
-    // 4.
+    // 4. Named and grouped as an unbuilt site.
     set_name((entry ? "Placed_" : "Blueprint_") + id);
     add_to_group("blueprint");
     add_to_group("build_site");
@@ -150,7 +150,7 @@ void GhostBlueprint::setup(const std::string& id, std::shared_ptr<Json> placed_e
         total_ += need;
     }
 
-    // 6.
+    // 6. The ghost look, and a label that follows the smells found.
     footprint_ = built_structure::footprint(bp());
     build_look();
     if (Game* game = Game::get())
@@ -165,12 +165,12 @@ void GhostBlueprint::build_look() {
     ghost_material_->transparency = engine::StandardMaterial3D::Transparency::Alpha;
     ghost_material_->double_sided = true;
 
-    auto* ghost = make_child<engine::MeshInstance3D>("Ghost");
-    ghost->set_mesh(std::make_shared<engine::BoxMesh>(s));
-    ghost->set_material_override(ghost_material_);
-    ghost->set_cast_shadow(false);
-    ghost->set_position({0.0f, s.y / 2.0f, 0.0f});
-    _ghost = ghost;
+    auto* box = make_child<engine::MeshInstance3D>("Ghost");
+    box->set_mesh(std::make_shared<engine::BoxMesh>(s));
+    box->set_material_override(ghost_material_);
+    box->set_cast_shadow(false);
+    box->set_position({0.0f, s.y / 2.0f, 0.0f});
+    ghost = box;
 
     auto* fill = make_child<engine::MeshInstance3D>("Fill");
     fill->set_mesh(
@@ -274,7 +274,7 @@ void GhostBlueprint::deposit(engine::RigidBody3D& body) {
     // 1. A body already on its way out (taken by another site this frame) counts once only.
     auto* prop = dynamic_cast<Prop*>(&body);
     if (!prop || prop->is_queued_for_deletion() || !wants(prop->item_id)) return;
-    // 2.
+    // 2. One fewer of that item wanted.
     for (auto& [item, left] : remaining)
         if (item == prop->item_id) {
             --left;
@@ -288,7 +288,7 @@ void GhostBlueprint::deposit(engine::RigidBody3D& body) {
         (*entry)["remaining"] = std::move(counts);
         if (game) game->save_game();
     }
-    // 4.
+    // 4. The prop is used up.
     const vec3 was_at = prop->global_position();
     prop->queue_free();
     // 5. Each delivery pops a little higher than the one before.
@@ -298,7 +298,7 @@ void GhostBlueprint::deposit(engine::RigidBody3D& body) {
                  DELIVERY_RING);
         Fx::burst(*w, was_at, sparkle(), 10, 3.0f, 0.06f, 0.6f);
     }
-    // 6.
+    // 6. The label shows the new counts; the last item completes the site.
     refresh_label();
     if (missing() == 0) complete(true);
 }
@@ -357,14 +357,14 @@ void GhostBlueprint::complete(bool celebrate) {
     // Taken out at once: a silent build runs before these children are in the tree, where a
     // queued free would never come.
     for (engine::Node* part :
-         {static_cast<engine::Node*>(_ghost.get()), static_cast<engine::Node*>(_fill.get()),
+         {static_cast<engine::Node*>(ghost.get()), static_cast<engine::Node*>(_fill.get()),
           static_cast<engine::Node*>(_label.get())})
         if (part) remove_child(part);
-    _ghost.reset();
+    ghost.reset();
     _fill.reset();
     _label.reset();
 
-    // 2.
+    // 2. The structure stands in the ghost's place.
     engine::Node* w = world();
     built_structure::build(*this, bp(), w);
     if (!celebrate) return;
@@ -429,7 +429,7 @@ void GhostBlueprint::demolish() {
         game->save_game();
     }
 
-    // 4.
+    // 4. A puff of sparkles and a low pop.
     if (w) Fx::burst(*w, at + vec3(0.0f, 0.5f, 0.0f), sparkle(), 20, 4.0f, 0.08f, 0.8f);
     play_sound("pop", DEMOLISH_PITCH);
 

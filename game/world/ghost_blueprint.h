@@ -88,7 +88,7 @@ class GhostBlueprint : public engine::Node3D, public DepositSite {
     bool is_demolished() const { return demolished_; }
 
     /// The look while unbuilt (empty once built).
-    engine::Ref<engine::MeshInstance3D> _ghost;
+    engine::Ref<engine::MeshInstance3D> ghost;
     engine::Ref<engine::MeshInstance3D> _fill;
     engine::Ref<engine::Label3D> _label;
 

@@ -58,22 +58,22 @@ void NeedStation::setup(const std::string& shown_name, const Json& adverts, cons
 void NeedStation::physics_process(double dt) { cooldown = std::max(cooldown - float(dt), 0.0f); }
 
 engine::RigidBody3D* NeedStation::offer_item(PetPawn& pet) {
-    // 1-2.
+    // 1-2. At most once per cooldown.
     if (cooldown > 0.0f) return nullptr;
     cooldown = COOLDOWN;
-    // 3.
+    // 3. The pet's needs take the station's adverts.
     if (auto* needs = pet.get_component_as<Satisfiable>("needs")) needs->satisfy(*adverts_);
-    // 4.
+    // 4. The pet says the verb twice and squashes.
     const std::string verb = tr(verb_text);
     pet.say(trf("*%s %s*", {verb, verb}), 1.0f);
     pet.squash(0.2f);
-    // 5.
+    // 5. A soft sound and a small burst at the station.
     const vec3 at = global_position();
     if (Game* game = Game::get()) game->play_sfx("mmf", at, 1.3f);
     if (engine::Node* world = parent())
         Fx::burst(*world, at + vec3(0, 0.3f, 0), {engine::colors::WHITE, Color::hex("#ffe58a")}, 8,
                   2.0f, 0.05f, 0.5f);
-    // 6.
+    // 6. The event names the station.
     if (Game* game = Game::get()) game->emit_event("used:" + name());
     return nullptr;
 }

@@ -150,7 +150,7 @@ std::shared_ptr<engine::StandardMaterial3D> sniff_overlay(bool known) {
 
 Prop::Prop() : engine::RigidBody3D("Prop") {
     item_ = std::make_shared<const Json>(Json::object());
-    body_entered.connect(this, [this](engine::Node*) { _on_impact(); });
+    body_entered.connect(this, [this](engine::Node*) { on_impact(); });
 }
 
 Prop::~Prop() = default;
@@ -236,7 +236,7 @@ void Prop::physics_process(double) {
     }
 }
 
-bool Prop::_on_impact() {
+bool Prop::on_impact() {
     float speed = std::max(last_speed_, glm::length(linear_velocity()));
     if (speed <= THUD_SPEED) return false;
     double now = static_cast<double>(engine::os::ticks_msec()) / 1000.0;

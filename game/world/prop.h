@@ -65,9 +65,9 @@ class Prop : public engine::RigidBody3D, public Sniffable {
 
     /// Called on every contact that begins: plays the thud when it is fast enough and the last
     /// one is long enough ago; true when it played.
-    bool _on_impact();
+    bool on_impact();
     /// When the last thud played (s of the game clock).
-    double _last_thud_time() const { return last_thud_; }
+    double last_thud_time() const { return last_thud_; }
 
   protected:
     void enter_tree() override;

@@ -43,8 +43,8 @@ void Water::build() {
     auto* surface = make_child<engine::MeshInstance3D>("Mesh");
     surface->set_mesh(mesh);
     surface->set_cast_shadow(false);
-    body_entered.connect(this, [this](engine::Node* body) { _on_body_entered(body); });
-    body_exited.connect(this, [this](engine::Node* body) { _on_body_exited(body); });
+    body_entered.connect(this, [this](engine::Node* body) { on_body_entered(body); });
+    body_exited.connect(this, [this](engine::Node* body) { on_body_exited(body); });
 }
 
 void Water::enter_tree() {
@@ -54,7 +54,7 @@ void Water::enter_tree() {
 
 float Water::surface_y() const { return global_position().y + size_.y * 0.5f; }
 
-void Water::_on_body_entered(engine::Node* body) {
+void Water::on_body_entered(engine::Node* body) {
     if (!body) return;
     for (const auto& seen : inside_)
         if (seen.get() == body) return;
@@ -81,7 +81,7 @@ void Water::splash(engine::Node* body) {
         if (Game* game = Game::get()) game->emit_event("splash");
 }
 
-void Water::_on_body_exited(engine::Node* body) {
+void Water::on_body_exited(engine::Node* body) {
     auto it = std::find_if(inside_.begin(), inside_.end(),
                            [body](const auto& seen) { return seen.get() == body; });
     if (it == inside_.end()) return;

@@ -32,10 +32,10 @@ class Water : public engine::Area3D, public WaterSurface {
     float surface_y() const override;
 
     /// What came in and went out (the area's signals call these).
-    void _on_body_entered(engine::Node* body);
-    void _on_body_exited(engine::Node* body);
+    void on_body_entered(engine::Node* body);
+    void on_body_exited(engine::Node* body);
     /// The bodies inside now, in the order they came in.
-    const std::vector<engine::Ref<engine::Node>>& _inside() const { return inside_; }
+    const std::vector<engine::Ref<engine::Node>>& inside() const { return inside_; }
 
   protected:
     void enter_tree() override;

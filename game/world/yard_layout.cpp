@@ -124,7 +124,7 @@ look::KeepOut lawn_keep_out() {
         {-15.3f, -4.9f, 1.6f, 3.9f},    // the planks
         {-7.4f, -8.9f, 1.8f, 1.8f},     // the pet bed
     };
-    for (const DigSpot& spot : DIG_SPOTS) k.circles.push_back({spot.pos.x, 1.0f, spot.pos.z});
+    for (const DigSpotRow& spot : DIG_SPOTS) k.circles.push_back({spot.pos.x, 1.0f, spot.pos.z});
     return k;
 }
 
@@ -294,7 +294,7 @@ void build_static_yard(engine::Node& world) {
     look::flowers(world, gen, {0, 0, 0}, {15.5f, 15.5f}, LAWN_FLOWERS,
                   palette({"#ffffff", "#ffe066", "#ffb3c6"}), keep_out);
 
-    // 20.
+    // 20. Clouds drifting over the yard.
     look::clouds(world);
 }
 

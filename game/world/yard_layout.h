@@ -20,19 +20,20 @@ class Node;
 /// x = +-16.5 and z = +-16.5, and the front fence leaves a gate from x -2.5 to 2.5.
 namespace grivvy::yard_layout {
 
-/// A dig spot: where it is and the item it yields.
-struct DigSpot {
+/// A row of the dig-spot table: where the spot is and the item it yields.
+struct DigSpotRow {
     glm::vec3 pos;
     std::string_view loot;
 };
-inline constexpr std::array<DigSpot, 4> DIG_SPOTS{{{{-10.0f, 0.0f, -1.0f}, "bone"},
-                                                   {{11.0f, 0.0f, 7.0f}, "ball"},
-                                                   {{-6.0f, 0.0f, 11.0f}, "bone"},
-                                                   {{9.0f, 0.0f, -8.0f}, "sock"}}};
+inline constexpr std::array<DigSpotRow, 4> DIG_SPOTS{{{{-10.0f, 0.0f, -1.0f}, "bone"},
+                                                      {{11.0f, 0.0f, 7.0f}, "ball"},
+                                                      {{-6.0f, 0.0f, 11.0f}, "bone"},
+                                                      {{9.0f, 0.0f, -8.0f}, "sock"}}};
 
-/// A need station: its fixed node name, its shown name (translated when shown), what it
-/// refills (motive, points), its verb, colour, size (diameter, height, -) and place.
-struct NeedStation {
+/// A row of the need-station table: the station's fixed node name, its shown name (translated
+/// when shown), what it refills (motive, points), its verb, colour, size (diameter, height, -)
+/// and place.
+struct NeedStationRow {
     std::string_view node_name;
     std::string_view shown_name;
     std::array<std::pair<std::string_view, int>, 2> adverts;
@@ -42,7 +43,7 @@ struct NeedStation {
     glm::vec3 size;
     glm::vec3 pos;
 };
-inline constexpr std::array<NeedStation, 3> NEED_STATIONS{{
+inline constexpr std::array<NeedStationRow, 3> NEED_STATIONS{{
     {"FoodBowl",
      "Food Bowl",
      {{{"tummy", 35}, {"", 0}}},

@@ -3,6 +3,7 @@
 // Never include this outside engine/physics/*.cpp.
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
@@ -23,6 +24,18 @@ inline glm::vec3 to_glm(const btVector3& v) {
 /// The rigid part of a transform (scale dropped).
 btTransform to_bt(const Transform3D& t);
 Transform3D to_glm(const btTransform& t);
+bool is_finite(const Transform3D& t);
+
+// A body moving slower than this (m/s, rad/s) for SLEEP_TIME seconds, together with all it
+// touches, falls asleep.
+inline constexpr btScalar SLEEP_LINEAR = 0.2f;
+inline constexpr btScalar SLEEP_ANGULAR = 0.3f;
+inline constexpr btScalar SLEEP_TIME = 1.0f;
+
+template <class V, class T>
+bool contains(const V& v, const T* x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
 
 struct ShapeBackend {
     std::unique_ptr<btCollisionShape> shape;
@@ -99,7 +112,19 @@ struct JointImpl {
 std::unique_ptr<btTypedConstraint> make_constraint(const Joint3D& joint, btRigidBody& a,
                                                    btRigidBody* b);
 
-BodyImpl* body_of(const btCollisionObject* object);
+inline BodyImpl* body_of(const btCollisionObject* object) {
+    return object ? static_cast<BodyImpl*>(object->getUserPointer()) : nullptr;
+}
+/// The body of a broadphase entry, or null.
+inline BodyImpl* proxy_body(const btBroadphaseProxy* proxy) {
+    return proxy ? body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject)) : nullptr;
+}
+/// The shape of an object that has none yet.
+btCollisionShape* placeholder_shape();
+/// The object's bounding box where it is now.
+inline void aabb_of(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+}
 
 /// The broadphase rule: which pairs the simulation looks at.
 struct PairFilter : btOverlapFilterCallback {

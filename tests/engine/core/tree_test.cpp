@@ -158,15 +158,14 @@ TEST(Tree, ReparentMovesTheNodeAndKeepsItsHandle) {
     EXPECT_EQ(ref.get(), c);
     EXPECT_EQ(c->parent(), b);
     EXPECT_EQ(a->child_count(), 0);
-    b->reparent(c);  // into its own child: refused
-    EXPECT_EQ(b->parent(), tree.root());
+    // Moving under its own child is misuse: see misuse_test.cpp.
 }
 
 namespace {
 struct SceneA : Node {
     SceneA() : Node("SceneA") {}
 };
-GRIVVY_PLUGIN_AT("scenes/test_a", SceneA);
+ENGINE_PLUGIN_AT("scenes/test_a", SceneA);
 }  // namespace
 
 TEST(Tree, ChangeAndReloadSceneKeepServices) {
@@ -260,20 +259,19 @@ TEST(Tree, ThrowingHookDoesNotStopTheFrame) {
 namespace {
 struct PluginA : Node {};
 }  // namespace
-GRIVVY_PLUGIN_AT("game/fixture_folder/b_two.cpp", PluginA);
-GRIVVY_PLUGIN_AT("game/fixture_folder/a_one.cpp", PluginA);
-GRIVVY_PLUGIN_AT("game/fixture_folder/Z_upper.cpp", PluginA);
-GRIVVY_PLUGIN_AT("game/fixture_folder/sub/c.cpp", PluginA);
-GRIVVY_PLUGIN_AT("/abs/checkout/game/fixture_folder/c_abs.cpp", PluginA);
-// A compiler cache with a base folder hands the compiler relative paths.
-GRIVVY_PLUGIN_AT("../../game/fixture_folder/d_rel.cpp", PluginA);
+ENGINE_PLUGIN_AT("game/fixture_folder/b_two.cpp", PluginA);
+ENGINE_PLUGIN_AT("game/fixture_folder/a_one.cpp", PluginA);
+ENGINE_PLUGIN_AT("game/fixture_folder/Z_upper.cpp", PluginA);
+ENGINE_PLUGIN_AT("game/fixture_folder/sub/c.cpp", PluginA);
+ENGINE_PLUGIN_AT("/abs/checkout/game/fixture_folder/c_abs.cpp", PluginA);
+ENGINE_PLUGIN_AT("../../game/fixture_folder/d_relative.cpp", PluginA);
 
 TEST(Plugins, ListingIsSortedByCodePointWithoutSubFolders) {
     auto list = Plugins::scripts_in("game/fixture_folder");
     EXPECT_EQ(list, (std::vector<std::string>{
                         "game/fixture_folder/Z_upper.cpp", "game/fixture_folder/a_one.cpp",
                         "game/fixture_folder/b_two.cpp", "game/fixture_folder/c_abs.cpp",
-                        "game/fixture_folder/d_rel.cpp"}));
+                        "game/fixture_folder/d_relative.cpp"}));
     EXPECT_NE(Plugins::create("game/fixture_folder/a_one.cpp"), nullptr);
     EXPECT_EQ(Plugins::create("game/fixture_folder/missing.cpp"), nullptr);
     EXPECT_TRUE(Plugins::scripts_in("game/nowhere").empty());

@@ -217,3 +217,54 @@ TEST_F(BodiesTest, EveryShapeKindRestsAtItsSizeOnATriangleMeshGround) {
     EXPECT_EQ(hit->collider, ground_mesh);
     EXPECT_NEAR(hit->normal.y, 1.0f, 1e-3f);
 }
+
+namespace {
+
+/// A body kind whose own hooks never call the base.
+template <class B>
+struct NoBaseCall : B {
+    int entered = 0, exited = 0;
+    void enter_tree() override { ++entered; }
+    void exit_tree() override { ++exited; }
+};
+
+template <class B>
+void joins_and_leaves_without_the_base_call(PhysicsFixture& f, bool area) {
+    auto* body =
+        f.make_body<NoBaseCall<B>>(std::make_shared<BoxShape3D>(glm::vec3(1.0f)), {0, 0, 0});
+    EXPECT_EQ(body->entered, 1);
+    EXPECT_TRUE(body->in_simulation());
+    QueryParams params;
+    params.collide_with_areas = area;
+    params.collide_with_bodies = !area;
+    auto hit = f.physics().intersect_ray({0, 5, 0}, {0, -5, 0}, params);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->collider, body);
+
+    std::unique_ptr<Node> owned = f.scene->remove_child(body);
+    EXPECT_EQ(body->exited, 1);
+    EXPECT_FALSE(body->in_simulation());
+    EXPECT_EQ(f.physics().body_count(), 0);
+    EXPECT_FALSE(f.physics().intersect_ray({0, 5, 0}, {0, -5, 0}, params).has_value());
+}
+
+}  // namespace
+
+TEST_F(BodiesTest, ABodyOverridingItsTreeHooksWithoutTheBaseStillJoinsAndLeavesTheWorld) {
+    {
+        SCOPED_TRACE("static");
+        joins_and_leaves_without_the_base_call<StaticBody3D>(*this, false);
+    }
+    {
+        SCOPED_TRACE("rigid");
+        joins_and_leaves_without_the_base_call<RigidBody3D>(*this, false);
+    }
+    {
+        SCOPED_TRACE("character");
+        joins_and_leaves_without_the_base_call<CharacterBody3D>(*this, false);
+    }
+    {
+        SCOPED_TRACE("area");
+        joins_and_leaves_without_the_base_call<Area3D>(*this, true);
+    }
+}

@@ -3,6 +3,7 @@
 #include <glm/gtc/epsilon.hpp>
 
 #include "engine/core/math.h"
+#include "engine/core/scene_tree.h"
 #include "engine/scene/node3d.h"
 
 using namespace engine;
@@ -65,4 +66,24 @@ TEST(Math, ZeroSafeHelpers) {
     EXPECT_NEAR(math::wrapf(-0.5f, 0, 2), 1.5f, 1e-6f);
     EXPECT_FLOAT_EQ(math::move_toward(0, 10, 3), 3);
     EXPECT_FLOAT_EQ(math::move_toward(9, 10, 3), 10);
+}
+
+TEST(Node3D, ANodeOverridingItsTreeHooksWithoutTheBaseFollowsItsNewParent) {
+    // Overrides both hooks and calls neither base: the transform bookkeeping is the engine's.
+    struct Seer : Node3D {
+        glm::vec3 seen{0.0f};
+        void enter_tree() override { seen = global_position(); }
+        void exit_tree() override {}
+    };
+    SceneTree tree;
+    auto* a = tree.root()->make_child<Node3D>("A");
+    auto* b = tree.root()->make_child<Node3D>("B");
+    a->set_position({1, 0, 0});
+    b->set_position({5, 0, 0});
+    auto* seer = a->make_child<Seer>();
+    EXPECT_TRUE(near(seer->seen, {1, 0, 0}));
+    // Taken out and added elsewhere (no reparent that keeps the global transform).
+    b->add_child(a->remove_child(seer));
+    EXPECT_TRUE(near(seer->seen, {5, 0, 0}));
+    EXPECT_TRUE(near(seer->global_position(), {5, 0, 0}));
 }

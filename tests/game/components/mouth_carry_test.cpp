@@ -97,14 +97,14 @@ TEST_F(BiteTest, MassDecidesBetweenCarryDragAndTooBig) {
     struct Case {
         const char* item;
         float ahead;
-        const char* mode;  // "" when nothing is held
+        Bite::Mode mode;
         const char* says;
     };
     const Case cases[] = {
-        {"stick", 0.3f, "carry", ""},
-        {"plank", 0.3f, "drag", "hrrrng!"},
-        {"crate", 0.55f, "drag", "hrrrng!"},
-        {"anvil", 0.3f, "", "too big!"},
+        {"stick", 0.3f, Bite::Mode::Carry, ""},
+        {"plank", 0.3f, Bite::Mode::Drag, "hrrrng!"},
+        {"crate", 0.55f, Bite::Mode::Drag, "hrrrng!"},
+        {"anvil", 0.3f, Bite::Mode::None, "too big!"},
     };
     float x = 0.0f;
     for (const Case& c : cases) {
@@ -116,11 +116,11 @@ TEST_F(BiteTest, MassDecidesBetweenCarryDragAndTooBig) {
         tree->step(20);  // the prop settles
         events.clear();
         const bool held = bite->try_bite();
-        EXPECT_EQ(held, *c.mode != '\0');  // a refused bite reports failure
+        EXPECT_EQ(held, c.mode != Bite::Mode::None);  // a refused bite reports failure
         EXPECT_EQ(bite->mode, c.mode);
         EXPECT_EQ(bite->is_carrying(), held);
         EXPECT_EQ(bubble(pet), c.says);
-        EXPECT_EQ(prop->frozen(), std::string(c.mode) == "carry");
+        EXPECT_EQ(prop->frozen(), c.mode == Bite::Mode::Carry);
         EXPECT_EQ(prop->held_by.get(), held ? pet : nullptr);
         EXPECT_EQ(events["picked:" + std::string(c.item)], held ? 1 : 0);
         EXPECT_EQ(pet->has_collision_exception_with(prop), held);
@@ -137,11 +137,11 @@ TEST_F(BiteTest, ALiveMouthLimitCarriesWhatWasDraggedBefore) {
     Prop* plank = before(pet, "plank", 0.3f);
     tree->step(10);
     ASSERT_TRUE(bite->try_bite());
-    EXPECT_EQ(bite->mode, "drag");
+    EXPECT_EQ(bite->mode, Bite::Mode::Drag);
     bite->drop();
     pet->species()["mouth"]["carry_mass_max"] = 3.0;  // a chew tier raises it in place
     ASSERT_TRUE(bite->try_bite());
-    EXPECT_EQ(bite->mode, "carry");
+    EXPECT_EQ(bite->mode, Bite::Mode::Carry);
     EXPECT_EQ(bite->held.get(), plank);
 }
 
@@ -169,7 +169,7 @@ TEST_F(BiteTest, CarriedStickRidesTheMouthDraggedPlankFollows) {
     const vec3 start = plank->global_position();
     other->bot_input = {0, 1};  // walk away backwards
     tree->step(90);
-    EXPECT_EQ(drag->mode, "drag");
+    EXPECT_EQ(drag->mode, Bite::Mode::Drag);
     EXPECT_GT(glm::length(plank->global_position() - start), 1.0f);
     EXPECT_LT(other->speed_mult, 0.85f + 1e-4f);
     EXPECT_GE(other->speed_mult, 0.35f);
@@ -264,12 +264,12 @@ TEST_F(BiteTest, AStaleRestoreNeverLetsThePetCollideWithWhatItHolds) {
     ASSERT_TRUE(bite->grab(*stick));
     tree->step(30);  // the first drop's restore fired while the stick was held again
     EXPECT_TRUE(bite->is_carrying());
-    EXPECT_EQ(bite->_exceptions_with(stick), 1);
+    EXPECT_EQ(bite->exceptions_with(stick), 1);
     EXPECT_TRUE(pet->has_collision_exception_with(stick));
 
     bite->drop();
     tree->step(25);
-    EXPECT_EQ(bite->_exceptions_with(stick), 0);
+    EXPECT_EQ(bite->exceptions_with(stick), 0);
     EXPECT_TRUE(pet->has_collision_exception_with(stick));  // the other owner's stays
     pet->remove_collision_exception_with(stick);
     EXPECT_FALSE(pet->has_collision_exception_with(stick));

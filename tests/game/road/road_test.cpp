@@ -144,7 +144,7 @@ TEST_F(RoadTest, SticksAndPlanksToTheDoghouse) {
         Prop* stick = sticks[size_t(i)];
         ASSERT_TRUE(walk_to(CROSSING, 0.8f)) << where();
         ASSERT_TRUE(fetch(stick)) << where();
-        EXPECT_EQ(bite->mode, "carry");
+        EXPECT_EQ(bite->mode, Bite::Mode::Carry);
         ASSERT_TRUE(deliver({CROSSING, DOORSTEP})) << where();
         tree->step();
         EXPECT_EQ(site->remaining_of("stick"), 3 - i);
@@ -159,7 +159,7 @@ TEST_F(RoadTest, SticksAndPlanksToTheDoghouse) {
         std::vector<Prop*> planks = loose("plank", pet->global_position());
         ASSERT_FALSE(planks.empty());
         ASSERT_TRUE(fetch(planks[0])) << where();
-        EXPECT_EQ(bite->mode, "drag");
+        EXPECT_EQ(bite->mode, Bite::Mode::Drag);
         ASSERT_TRUE(deliver({PLANK_TURN, DOORSTEP})) << where();
     }
     tree->step();

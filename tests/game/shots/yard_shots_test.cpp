@@ -247,7 +247,7 @@ TEST_F(YardShots, DogFaceAndCarrying) {
         Prop::spawn(*world, "stick", pet->mouth->global_position() + pet->forward() * 0.3f);
     ASSERT_NE(stick, nullptr);
     ASSERT_TRUE(bite->grab(*stick));
-    EXPECT_EQ(bite->mode, "carry");
+    EXPECT_EQ(bite->mode, Bite::Mode::Carry);
     // A three-quarter view from the front while the stick settles in the mouth.
     pet->cam_yaw += 0.6f;
     advance(0.3);

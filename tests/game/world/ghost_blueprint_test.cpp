@@ -101,9 +101,9 @@ TEST_F(SiteTest, SetupNamesJoinsAndCountsFromTheNeeds) {
     EXPECT_EQ(site->total(), 6);
     EXPECT_EQ(site->footprint(), glm::vec3(1.8f, 1.5f, 1.6f));
     // The look: ghost box of the footprint, a near-empty fill, a label hidden until checked.
-    ASSERT_TRUE(site->_ghost && site->_fill && site->_label);
-    EXPECT_FLOAT_EQ(site->_ghost->position().y, 0.75f);
-    EXPECT_FALSE(site->_ghost->cast_shadow());
+    ASSERT_TRUE(site->ghost && site->_fill && site->_label);
+    EXPECT_FLOAT_EQ(site->ghost->position().y, 0.75f);
+    EXPECT_FALSE(site->ghost->cast_shadow());
     EXPECT_FLOAT_EQ(site->_fill->scale().y, 0.01f);
     EXPECT_FLOAT_EQ(site->_label->position().y, 2.1f);
     EXPECT_FALSE(site->_label->visible());
@@ -194,7 +194,7 @@ TEST_F(SiteTest, ALockedSiteOpensWithItsSmellAndTakesTheNextOne) {
     EXPECT_FALSE(site->unlocked());
     EXPECT_FALSE(site->wants("stick"));
     auto* ghost_mat =
-        dynamic_cast<engine::StandardMaterial3D*>(site->_ghost->material_override().get());
+        dynamic_cast<engine::StandardMaterial3D*>(site->ghost->material_override().get());
     ASSERT_NE(ghost_mat, nullptr);
     EXPECT_FLOAT_EQ(ghost_mat->albedo_color.a, 0.12f);
     game().discover_smell("stick");
@@ -251,7 +251,7 @@ TEST_F(SiteTest, CompletionRecordsPaysAndToastsBeforeRaisingBuilt) {
     EXPECT_EQ(toasts.back(), "You built the Ball Pile!  +5 bones");
     EXPECT_EQ(site->sounds.back().first, "fanfare");
     EXPECT_TRUE(site->is_in_group("build_site"));
-    EXPECT_FALSE(site->_label || site->_ghost || site->_fill);
+    EXPECT_FALSE(site->_label || site->ghost || site->_fill);
     EXPECT_EQ(site->find_child("Ghost"), nullptr);
     // The "built:" event saved the game, so the completion is permanent.
     EXPECT_EQ(ej::array(save_json(), "built"), Json::array({"pile"}));

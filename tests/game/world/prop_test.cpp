@@ -282,16 +282,16 @@ TEST_F(KnockTest, ThudsNeedSpeedAndAGapOfAQuarterSecond) {
     Prop* ball = spawn("pt_ball13", {0, 3, 0});
     tree->step();
     ball->set_linear_velocity({0, -4, 0});
-    EXPECT_TRUE(ball->_on_impact());
+    EXPECT_TRUE(ball->on_impact());
     now_us += 200'000;
-    EXPECT_FALSE(ball->_on_impact());  // 0.2 s later: still one thud
+    EXPECT_FALSE(ball->on_impact());  // 0.2 s later: still one thud
     now_us += 100'000;
-    EXPECT_TRUE(ball->_on_impact());
+    EXPECT_TRUE(ball->on_impact());
     now_us += 1'000'000;
     ball->set_linear_velocity({0, -2.9f, 0});
     tree->step();  // the speed it came in with is below the threshold as well
     ball->set_linear_velocity({0, -2.9f, 0});
-    EXPECT_FALSE(ball->_on_impact());
+    EXPECT_FALSE(ball->on_impact());
     engine::os::set_clock_override({});
 }
 
@@ -304,10 +304,10 @@ TEST_F(KnockTest, ABallDroppedOnTheGroundThudsOnceAsItLands) {
     // From 0.8 m it lands at about 3.6 m/s and bounces back slower than the threshold.
     Prop* ball = spawn("pt_ball13", {0, 0.8f, 0});
     int thuds = 0;
-    double last = ball->_last_thud_time();
+    double last = ball->last_thud_time();
     for (int i = 0; i < 120; ++i) {
         tree->step();
-        if (ball->_last_thud_time() != last) ++thuds, last = ball->_last_thud_time();
+        if (ball->last_thud_time() != last) ++thuds, last = ball->last_thud_time();
     }
     EXPECT_EQ(thuds, 1);
 }

@@ -130,14 +130,14 @@ TEST_F(YardFixtures, WaterSplashesFastComersAndCountsPetsIn) {
             dynamic_cast<engine::RigidBody3D*>(c.body)->set_linear_velocity(c.v);
         const int bursts = Fx::live_bursts();
         events.clear();
-        pool->_on_body_entered(c.body);
+        pool->on_body_entered(c.body);
         EXPECT_EQ(Fx::live_bursts() - bursts, c.splashes ? 1 : 0);
         EXPECT_EQ(count("splash"), c.raises ? 1 : 0);
         if (c.body == dog) {
             EXPECT_EQ(dog->in_water, 1);
         }
-        pool->_on_body_exited(c.body);
-        pool->_on_body_exited(c.body);  // never below 0
+        pool->on_body_exited(c.body);
+        pool->on_body_exited(c.body);  // never below 0
         EXPECT_EQ(dog->in_water, 0);
     }
 }
@@ -228,7 +228,7 @@ TEST_F(YardFixtures, ADigSpotGivesItsTreasureOnce) {
         x += 10.0f;
         EXPECT_TRUE(spot->is_in_group("dig_spot"));
         spot->set_sniff_highlight(true);
-        EXPECT_NE(spot->_mound()->material_overlay(), nullptr);
+        EXPECT_NE(spot->mound()->material_overlay(), nullptr);
 
         events.clear();
         const int bones = game().bones;
@@ -249,8 +249,8 @@ TEST_F(YardFixtures, ADigSpotGivesItsTreasureOnce) {
         // Dug: out of both groups, dark, flat and no longer lit.
         EXPECT_FALSE(spot->is_in_group("dig_spot"));
         EXPECT_FALSE(spot->is_in_group("sniffable"));
-        EXPECT_EQ(spot->_mound()->material_overlay(), nullptr);
-        EXPECT_FLOAT_EQ(spot->_mound()->scale().y, 0.3f);
+        EXPECT_EQ(spot->mound()->material_overlay(), nullptr);
+        EXPECT_FLOAT_EQ(spot->mound()->scale().y, 0.3f);
 
         // Again: only "already dug!".
         const int children = root->child_count();
