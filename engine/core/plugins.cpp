@@ -24,7 +24,16 @@ std::string Plugins::normalise(std::string_view path) {
         size_t at = p.rfind(top);
         if (at != std::string::npos && p[0] == '/') return p.substr(at + 1);
     }
-    while (p.rfind("./", 0) == 0) p.erase(0, 2);
+    // Builds that see the sources through a relative path (a compiler cache that rewrites
+    // absolute paths does so): drop the leading "./" and "../" steps.
+    for (;;) {
+        if (p.rfind("./", 0) == 0)
+            p.erase(0, 2);
+        else if (p.rfind("../", 0) == 0)
+            p.erase(0, 3);
+        else
+            break;
+    }
     return p;
 }
 
