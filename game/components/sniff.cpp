@@ -1,5 +1,6 @@
 #include "game/components/sniff.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -83,7 +84,7 @@ void Sniff::physics_process(double dt) {
     if (!active) return;
     tick_timer_ -= float(dt);
     if (tick_timer_ > 0.0f) return;
-    tick_timer_ = TICK;
+    tick_timer_ = std::max(tick_timer_ + TICK, 0.0f);  // keeps the rate over many frames
     tick();
 }
 
