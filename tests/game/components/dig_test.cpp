@@ -42,8 +42,7 @@ struct DigTest : PetFixture {
     }
     engine::Node* floating(const std::string& text) const {
         for (const auto& c : world->children())
-            if (auto* l = dynamic_cast<engine::Label3D*>(c.get()); l && l->text() == text)
-                return l;
+            if (auto* l = dynamic_cast<engine::Label3D*>(c.get()); l && l->text() == text) return l;
         return nullptr;
     }
 };

@@ -31,7 +31,8 @@ struct ElementTest : PetFixture {
     static Color color_of(const engine::Node* mesh) {
         auto* m = dynamic_cast<const engine::MeshInstance3D*>(mesh);
         if (!m) return {};
-        if (auto mat = std::dynamic_pointer_cast<engine::StandardMaterial3D>(m->material_override()))
+        if (auto mat =
+                std::dynamic_pointer_cast<engine::StandardMaterial3D>(m->material_override()))
             return mat->albedo_color;
         auto mat =
             std::dynamic_pointer_cast<engine::StandardMaterial3D>(m->surface_override_material(0));
@@ -41,8 +42,7 @@ struct ElementTest : PetFixture {
     engine::Node* eye_part(const char* hex) const {
         for (const auto& c : pet->head->children())
             if (auto* m = dynamic_cast<engine::MeshInstance3D*>(c.get());
-                m && !m->material_override() &&
-                color_of(m).to_hex() == Color::hex(hex).to_hex())
+                m && !m->material_override() && color_of(m).to_hex() == Color::hex(hex).to_hex())
                 return m;
         return nullptr;
     }

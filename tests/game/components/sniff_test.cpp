@@ -1,8 +1,8 @@
 #include "game/components/sniff.h"
 
+#include "engine/scene/mesh_instance3d.h"
 #include "game/components/dig.h"
 #include "game/pawn/pet_fixture.h"
-#include "engine/scene/mesh_instance3d.h"
 #include "game/world/prop.h"
 #include "game/world/world_hooks.h"
 
