@@ -43,6 +43,10 @@ Sniff::~Sniff() = default;
 
 void Sniff::enter_tree() { pawn = dynamic_cast<PetPawn*>(parent()); }
 
+void Sniff::exit_tree() {
+    if (active) set_active(false);
+}
+
 bool Sniff::another_pet_sniffs() const {
     if (!tree()) return false;
     for (engine::Node* n : tree()->nodes_in_group("player_pet")) {

@@ -27,6 +27,8 @@ class Sniff : public engine::Node, public SniffMode {
 
   protected:
     void enter_tree() override;
+    /// A sniffer that leaves ends its sniff, so the world never stays grey for it.
+    void exit_tree() override;
     void physics_process(double dt) override;
 
   private:

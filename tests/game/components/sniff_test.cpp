@@ -142,4 +142,12 @@ TEST_F(SniffTest, TheWorldStaysGreyWhileAnotherPetStillSniffs) {
     b->set_active(false);
     EXPECT_FALSE(greying->grey());
     EXPECT_FALSE(scent->lit);
+
+    // A sniffing pet that leaves takes its sniff along.
+    b->set_active(true);
+    ASSERT_TRUE(greying->grey());
+    two->queue_free();
+    tree->step(1);
+    EXPECT_FALSE(greying->grey());
+    EXPECT_FALSE(scent->lit);
 }
