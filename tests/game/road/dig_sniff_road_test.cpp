@@ -107,7 +107,8 @@ TEST_F(DigSniffRoad, DigUpTheBoneThenSniffOutTheStick) {
     run_for(0.5);
     EXPECT_TRUE(sniff->active);
     EXPECT_FLOAT_EQ(world->env->adjustment_saturation, Backyard::SNIFF_SATURATION);
-    EXPECT_EQ(events["smelled"], 1);
+    EXPECT_TRUE(game().smells.contains("stick"));  // (the dug-up bone may lie close enough too)
+    EXPECT_GE(events["smelled"], 1);
     EXPECT_TRUE(doghouse->unlocked());
     tap("sniff");
     run_for(0.5);
