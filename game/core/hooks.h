@@ -121,4 +121,15 @@ class Satisfiable {
     virtual void satisfy(const Json& adverts) = 0;
 };
 
+/// A pet's needs as play dead sees them: a nap keeps the flopped pet down until its last
+/// seconds, and getting up ends it.
+class NapState {
+  public:
+    virtual ~NapState() = default;
+    virtual bool is_napping() const = 0;
+    /// Nap time left (s).
+    virtual float nap_time_left() const = 0;
+    virtual void end_nap() = 0;
+};
+
 }  // namespace grivvy

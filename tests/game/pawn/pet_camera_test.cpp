@@ -142,6 +142,8 @@ TEST_F(PetFixture, FloppedPetLeavesItsLimbsToTheRagdoll) {
 TEST_F(PetFixture, SadPetDroopsEarsAndTail) {
     PetPawn* happy = spawn("dog", 0, {0, 0.2f, 0});
     PetPawn* sad = spawn("dog", 1, {3, 0.2f, 0});
+    // The needs write the mood factor every frame; without them it stays as set.
+    if (engine::Node* needs = sad->get_component("needs")) needs->queue_free();
     settle(happy);
     settle(sad);
     sad->mood_mult = 0.7f;

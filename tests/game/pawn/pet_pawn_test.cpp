@@ -144,6 +144,8 @@ TEST_F(PetFixture, TopSpeedAndAccelerationByMode) {
         SCOPED_TRACE(c.mode);
         std::string mode = c.mode;
         RecordingPet* pet = spawn("dog", 0, {0, mode == "air" ? 30.0f : 0.2f, 0});
+        // The needs write the mood factor every frame; without them it stays as set.
+        if (engine::Node* needs = pet->get_component("needs")) needs->queue_free();
         if (mode != "air") settle(pet);
         if (mode == "swim") pet->in_water = 1;
         if (mode == "sad") pet->mood_mult = 0.7f;
