@@ -17,7 +17,7 @@ TEST_F(WorldFixture, TheYardGreysWhileAnyPetSniffs) {
     ASSERT_TRUE(one && two);
     auto* spot = dynamic_cast<DigSpot*>(tree->first_node_in_group("dig_spot"));
     ASSERT_NE(spot, nullptr);
-    auto lit = [&] { return spot->_mound()->material_overlay() != nullptr; };
+    auto lit = [&] { return spot->mound()->material_overlay() != nullptr; };
 
     one->set_active(true);
     two->set_active(true);
