@@ -11,6 +11,27 @@ namespace grivvy {
 
 namespace ej = engine::json;
 
+namespace {
+
+// The list files of a pack, in the order they are merged.
+struct ListFile {
+    std::string_view file;
+    std::string_view key;
+    RecordMap Registry::*into;
+    bool dares;
+};
+constexpr ListFile LIST_FILES[] = {
+    {"items.json", "items", &Registry::items, false},
+    {"blueprints.json", "blueprints", &Registry::blueprints, false},
+    {"dares.json", "dares", &Registry::dares, true},
+    {"impulses.json", "impulses", &Registry::impulses, false},
+    {"events.json", "events", &Registry::events, false},
+    {"events.json", "items", &Registry::items, false},
+};
+constexpr std::string_view SPECIES_FOLDER = "species";
+
+}  // namespace
+
 Registry* Registry::instance_ = nullptr;
 
 Registry::Registry() : Node("Registry") { instance_ = this; }
@@ -50,31 +71,62 @@ std::filesystem::path Registry::resolve(std::string_view path) {
 }
 
 std::optional<Json> Registry::_read_json(std::string_view path) {
-    std::filesystem::path full = resolve(path);
-    if (!engine::io::exists(full)) return std::nullopt;
-    std::optional<std::string> text = engine::io::read_file(full);
-    if (!text) return std::nullopt;
-    std::optional<Json> parsed = ej::parse(*text);
+    using engine::io::ReadError;
+    engine::io::FileRead file = engine::io::read_file_checked(resolve(path), MAX_FILE_BYTES);
+    switch (file.error) {
+        case ReadError::None:
+            return parse_json(*file.text, path);
+        case ReadError::Missing:
+            return std::nullopt;
+        case ReadError::TooLarge:
+            engine::console::warn(
+                engine::format("[Registry] %s is over %d bytes", {path, MAX_FILE_BYTES}));
+            return std::nullopt;
+        case ReadError::NotRegular:
+        case ReadError::Failed:
+            engine::console::warn(engine::format("[Registry] could not read %s", {path}));
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> Registry::parse_json(std::string_view text, std::string_view path) {
+    if (text.size() > MAX_FILE_BYTES) {
+        engine::console::warn(
+            engine::format("[Registry] %s is over %d bytes", {path, MAX_FILE_BYTES}));
+        return std::nullopt;
+    }
+    std::optional<Json> parsed = ej::parse(text);
     if (!parsed) engine::console::warn(engine::format("[Registry] could not parse %s", {path}));
     return parsed;
 }
 
 void Registry::_load_pack(const std::string& root) {
     packs_loaded.push_back(root);
-    merge_list(root, "items.json", "items", items, false);
-    merge_list(root, "blueprints.json", "blueprints", blueprints, false);
-    merge_list(root, "dares.json", "dares", dares, true);
-    merge_list(root, "impulses.json", "impulses", impulses, false);
-    merge_list(root, "events.json", "events", events, false);
-    merge_list(root, "events.json", "items", items, false);
+    // A file of two lists is read once for each.
+    for (const ListFile& list : LIST_FILES) {
+        std::optional<Json> doc = _read_json(root + "/" + std::string(list.file));
+        if (doc) merge_records(*doc, list.key, this->*list.into, list.dares);
+    }
     merge_species(root);
 }
 
-void Registry::merge_list(const std::string& root, const char* file, const char* key,
-                          RecordMap& into, bool is_dares) {
-    std::optional<Json> doc = _read_json(root + "/" + file);
-    if (!doc || !doc->is_object()) return;
-    const Json* list = ej::find(*doc, key);
+void Registry::merge_pack_text(std::string_view file, std::string_view text,
+                               std::string_view path) {
+    for (const ListFile& list : LIST_FILES) {
+        if (file != list.file) continue;
+        std::optional<Json> doc = parse_json(text, path);
+        if (doc) merge_records(*doc, list.key, this->*list.into, list.dares);
+    }
+    std::string_view name = file;
+    if (name.starts_with(SPECIES_FOLDER) && name.substr(SPECIES_FOLDER.size()).starts_with('/') &&
+        name.ends_with(".json"))
+        if (std::optional<Json> doc = parse_json(text, path)) merge_species_record(*doc);
+}
+
+void Registry::merge_records(const Json& doc, std::string_view key, RecordMap& into,
+                             bool is_dares) {
+    const Json* list = ej::find(doc, key);
     if (!list || !list->is_array()) return;
     for (const Json& entry : *list) {
         // Only objects with a text id count; anything else in a mod pack is passed over.
@@ -85,13 +137,14 @@ void Registry::merge_list(const std::string& root, const char* file, const char*
 }
 
 void Registry::merge_species(const std::string& root) {
-    std::string folder = root + "/species";
-    for (const std::string& name : engine::io::list_files(resolve(folder), ".json")) {
-        std::optional<Json> doc = _read_json(folder + "/" + name);
-        if (!doc || !doc->is_object()) continue;
-        std::string id = ej::text(*doc, "id");
-        if (!id.empty()) species.put(id, *doc);
-    }
+    std::string folder = root + "/" + std::string(SPECIES_FOLDER);
+    for (const std::string& name : engine::io::list_files(resolve(folder), ".json"))
+        if (std::optional<Json> doc = _read_json(folder + "/" + name)) merge_species_record(*doc);
+}
+
+void Registry::merge_species_record(const Json& doc) {
+    std::string id = ej::text(doc, "id");
+    if (!id.empty()) species.put(id, doc);
 }
 
 Json Registry::get_item(std::string_view id) const {

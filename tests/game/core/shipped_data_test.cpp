@@ -1,3 +1,5 @@
+#include <cctype>
+#include <filesystem>
 #include <regex>
 
 #include "core_fixture.h"
@@ -18,6 +20,39 @@ struct ShippedData : CoreFixture {
 
 bool has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// The texts that the game's sources hand to tr() or trf() as literals: the literals that open
+// the text argument or follow a "?" or ":" inside it ("carry" in `mode == "carry" ? ...` is
+// compared, not shown).
+std::vector<std::string> translated_literals(const std::string& code) {
+    std::vector<std::string> out;
+    static const std::regex call("(^|[^A-Za-z0-9_])trf?\\(");
+    for (auto m = std::sregex_iterator(code.begin(), code.end(), call); m != std::sregex_iterator();
+         ++m) {
+        size_t i = static_cast<size_t>(m->position(0) + m->length(0));
+        char before = '(';
+        int depth = 0;
+        for (; i < code.size(); ++i) {
+            char c = code[i];
+            if (c == '"') {
+                std::string text;
+                for (++i; i < code.size() && code[i] != '"'; ++i) {
+                    if (code[i] == '\\' && i + 1 < code.size()) ++i;
+                    text += code[i];
+                }
+                if (depth == 0 && (before == '(' || before == '?' || before == ':'))
+                    out.push_back(text);
+                before = '"';
+                continue;
+            }
+            if (c == '(' || c == '{') ++depth;
+            if ((c == ')' || c == '}') && depth-- == 0) break;
+            if (c == ',' && depth == 0) break;
+            if (!std::isspace(static_cast<unsigned char>(c))) before = c;
+        }
+    }
+    return out;
 }
 
 int placeholders(const std::string& s) {
@@ -151,6 +186,21 @@ TEST_F(ShippedData, EveryShownTextHasABrazilianTranslation) {
         for (const auto& [k, motive] : ej::object(needs, "motives").items())
             add(motive, "telegraph");
     }
+    // Every text the code translates, found in the sources so a new one cannot be missed.
+    size_t from_code = 0;
+    for (const auto& e :
+         std::filesystem::recursive_directory_iterator(engine::io::game_path("game"))) {
+        if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
+        for (const std::string& t :
+             translated_literals(engine::io::read_file(e.path()).value_or(""))) {
+            texts.push_back(t);
+            ++from_code;
+        }
+    }
+    EXPECT_GT(from_code, 20u);
+    EXPECT_TRUE(has(texts, "hup!"));
+    EXPECT_TRUE(has(texts, "Music: off"));
+    EXPECT_FALSE(has(texts, "carry"));
     for (const std::string& t : texts) EXPECT_TRUE(pt.contains(t)) << t;
     EXPECT_EQ(pt["Crate Fort"], "Forte de Caixote");
     EXPECT_EQ(I18n::language_name("pt_BR"), "Português (Brasil)");
