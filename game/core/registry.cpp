@@ -1,5 +1,7 @@
 #include "game/core/registry.h"
 
+#include <iterator>
+
 #include "engine/core/console.h"
 #include "engine/core/plugins.h"
 #include "engine/io/files.h"
@@ -71,23 +73,27 @@ std::filesystem::path Registry::resolve(std::string_view path) {
 }
 
 std::optional<Json> Registry::_read_json(std::string_view path) {
+    std::optional<std::string> text = read_text(path);
+    return text ? parse_json(*text, path) : std::nullopt;
+}
+
+std::optional<std::string> Registry::read_text(std::string_view path) {
     using engine::io::ReadError;
     engine::io::FileRead file = engine::io::read_file_checked(resolve(path), MAX_FILE_BYTES);
     switch (file.error) {
         case ReadError::None:
-            return parse_json(*file.text, path);
         case ReadError::Missing:
-            return std::nullopt;
+            break;
         case ReadError::TooLarge:
             engine::console::warn(
                 engine::format("[Registry] %s is over %d bytes", {path, MAX_FILE_BYTES}));
-            return std::nullopt;
+            break;
         case ReadError::NotRegular:
         case ReadError::Failed:
             engine::console::warn(engine::format("[Registry] could not read %s", {path}));
-            return std::nullopt;
+            break;
     }
-    return std::nullopt;
+    return std::move(file.text);
 }
 
 std::optional<Json> Registry::parse_json(std::string_view text, std::string_view path) {
@@ -103,12 +109,19 @@ std::optional<Json> Registry::parse_json(std::string_view text, std::string_view
 
 void Registry::_load_pack(const std::string& root) {
     packs_loaded.push_back(root);
-    // A file of two lists is read once for each.
-    for (const ListFile& list : LIST_FILES) {
-        std::optional<Json> doc = _read_json(root + "/" + std::string(list.file));
-        if (doc) merge_records(*doc, list.key, this->*list.into, list.dares);
+    for (size_t i = 0; i < std::size(LIST_FILES); ++i) {
+        // A file of two lists is read once here and parsed once for each list.
+        const std::string_view file = LIST_FILES[i].file;
+        if (i > 0 && LIST_FILES[i - 1].file == file) continue;
+        const std::string path = root + "/" + std::string(file);
+        if (std::optional<std::string> text = read_text(path)) merge_pack_text(file, *text, path);
     }
-    merge_species(root);
+    const std::string folder = root + "/" + std::string(SPECIES_FOLDER);
+    for (const std::string& name : engine::io::list_files(resolve(folder), ".json")) {
+        const std::string path = folder + "/" + name;
+        if (std::optional<std::string> text = read_text(path))
+            merge_pack_text(std::string(SPECIES_FOLDER) + "/" + name, *text, path);
+    }
 }
 
 void Registry::merge_pack_text(std::string_view file, std::string_view text,
@@ -134,12 +147,6 @@ void Registry::merge_records(const Json& doc, std::string_view key, RecordMap& i
         if (!entry.is_object() || id.empty()) continue;
         if (into.put(id, entry) && is_dares) dare_order.push_back(id);
     }
-}
-
-void Registry::merge_species(const std::string& root) {
-    std::string folder = root + "/" + std::string(SPECIES_FOLDER);
-    for (const std::string& name : engine::io::list_files(resolve(folder), ".json"))
-        if (std::optional<Json> doc = _read_json(folder + "/" + name)) merge_species_record(*doc);
 }
 
 void Registry::merge_species_record(const Json& doc) {

@@ -70,8 +70,10 @@ class Registry : public engine::Node {
 
   private:
     void merge_records(const Json& doc, std::string_view key, RecordMap& into, bool dares);
-    void merge_species(const std::string& root);
     void merge_species_record(const Json& doc);
+    /// The bytes of a pack or configuration file; none when it is missing, and a warning line
+    /// when it is too large or cannot be read.
+    static std::optional<std::string> read_text(std::string_view path);
 
     static Registry* instance_;
 };

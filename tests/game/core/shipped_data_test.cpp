@@ -27,10 +27,12 @@ bool has(const std::vector<std::string>& v, const std::string& s) {
 // compared, not shown).
 std::vector<std::string> translated_literals(const std::string& code) {
     std::vector<std::string> out;
-    static const std::regex call("(^|[^A-Za-z0-9_])trf?\\(");
-    for (auto m = std::sregex_iterator(code.begin(), code.end(), call); m != std::sregex_iterator();
-         ++m) {
-        size_t i = static_cast<size_t>(m->position(0) + m->length(0));
+    auto ident = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t at = code.find("tr"); at != std::string::npos; at = code.find("tr", at + 1)) {
+        size_t i = at + 2;
+        if (i < code.size() && code[i] == 'f') ++i;
+        if (i >= code.size() || code[i] != '(' || (at > 0 && ident(code[at - 1]))) continue;
+        ++i;
         char before = '(';
         int depth = 0;
         for (; i < code.size(); ++i) {
