@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace engine::json {
 namespace {
@@ -25,7 +29,7 @@ std::optional<long long> truncated(double d) {
     return static_cast<long long>(std::trunc(d));
 }
 
-std::optional<long long> as_whole(const Json& j) {
+std::optional<long long> whole_of(const Json& j) {
     if (j.is_number_unsigned()) {
         auto u = j.get<unsigned long long>();
         return u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
@@ -37,6 +41,113 @@ std::optional<long long> as_whole(const Json& j) {
     return std::nullopt;
 }
 
+// Objects with fewer members than this look for repeated keys by comparing every pair.
+constexpr size_t SMALL_OBJECT = 16;
+
+// The members of an object in their order: ordered_json keeps them in a vector, which is
+// filled here directly (its own insert looks every key up first: quadratic in the key count).
+using Members = std::vector<std::pair<const std::string, Json>>;
+Members& members_of(Json& object) { return object.get_ref<Json::object_t&>(); }
+
+// A key written twice keeps its first place and takes its last value, as the library's own
+// parser does.
+void merge_repeated_keys(Json& object) {
+    Members& members = members_of(object);
+    const size_t n = members.size();
+    if (n < 2) return;
+    std::vector<size_t> first(n);  // index of the first member with the same key
+    bool repeated = false;
+    if (n < SMALL_OBJECT) {
+        for (size_t i = 0; i < n; ++i) {
+            first[i] = i;
+            for (size_t k = 0; k < i; ++k)
+                if (members[k].first == members[i].first) {
+                    first[i] = k;
+                    repeated = true;
+                    break;
+                }
+        }
+    } else {
+        std::unordered_map<std::string_view, size_t> seen;
+        seen.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            auto [it, fresh] = seen.try_emplace(members[i].first, i);
+            first[i] = it->second;
+            repeated = repeated || !fresh;
+        }
+    }
+    if (!repeated) return;
+    Members kept;
+    for (size_t i = 0; i < n; ++i)
+        if (first[i] != i) members[first[i]].second = std::move(members[i].second);
+    for (size_t i = 0; i < n; ++i)
+        if (first[i] == i) kept.emplace_back(members[i].first, std::move(members[i].second));
+    members.swap(kept);
+}
+
+// Builds the parsed value from the parser's events, refusing to open a container deeper than
+// the limit (the parser stops at once when a handler returns false).
+class Builder {
+  public:
+    explicit Builder(int max_depth) : max_depth_(static_cast<size_t>(std::max(max_depth, 0))) {}
+    Json take() { return std::move(root_); }
+
+    bool null() { return add(nullptr) != nullptr; }
+    bool boolean(bool v) { return add(v) != nullptr; }
+    bool number_integer(Json::number_integer_t v) { return add(v) != nullptr; }
+    bool number_unsigned(Json::number_unsigned_t v) { return add(v) != nullptr; }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return add(v) != nullptr; }
+    bool string(Json::string_t& v) { return add(std::move(v)) != nullptr; }
+    bool binary(Json::binary_t& v) { return add(Json::binary(std::move(v))) != nullptr; }
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool key(Json::string_t& k) {
+        Members& members = members_of(*open_.back());
+        members.emplace_back(std::move(k), nullptr);
+        slot_ = &members.back().second;
+        return true;
+    }
+    bool end_object() {
+        merge_repeated_keys(*open_.back());
+        open_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_array() {
+        open_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
+
+  private:
+    // Places a value: the root, the next element of the open array, or the member whose key
+    // came last. Nothing is added to a container while a child of it is open, so the pointers
+    // kept in `open_` stay valid.
+    Json* add(Json v) {
+        if (open_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Json& top = *open_.back();
+        if (top.is_array()) {
+            Json::array_t& elements = top.get_ref<Json::array_t&>();
+            elements.push_back(std::move(v));
+            return &elements.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+    bool open(Json container) {
+        if (open_.size() >= max_depth_) return false;
+        open_.push_back(add(std::move(container)));
+        return true;
+    }
+
+    size_t max_depth_;
+    Json root_;
+    std::vector<Json*> open_;
+    Json* slot_ = nullptr;
+};
+
 float component(const Json* arr, size_t i, float fallback) {
     if (!arr || !arr->is_array() || i >= arr->size()) return fallback;
     const Json& e = (*arr)[i];
@@ -45,10 +156,16 @@ float component(const Json* arr, size_t i, float fallback) {
 
 }  // namespace
 
-std::optional<Json> parse(std::string_view text) {
-    Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
+std::optional<Json> parse(std::string_view text, int max_depth) {
+    Builder builder(max_depth);
+    bool ok = false;
+    try {
+        ok = Json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const std::exception&) {
+        ok = false;  // out of memory on a huge text; nothing else throws here
+    }
+    if (!ok) return std::nullopt;
+    return builder.take();
 }
 
 std::string dump_sorted(const Json& value) {
@@ -74,7 +191,7 @@ double num(const Json& j, std::string_view key, double fallback) {
 long long whole(const Json& j, std::string_view key, long long fallback) {
     const Json* v = find(j, key);
     if (!v) return fallback;
-    return as_whole(*v).value_or(fallback);
+    return whole_of(*v).value_or(fallback);
 }
 
 int count(const Json& j, std::string_view key, int fallback, int lo, int hi) {
@@ -144,6 +261,8 @@ std::string text_at(const Json& array, size_t index, std::string_view fallback) 
 }
 
 double as_num(const Json& j, double fallback) { return j.is_number() ? j.get<double>() : fallback; }
+
+long long as_whole(const Json& j, long long fallback) { return whole_of(j).value_or(fallback); }
 
 std::string as_text(const Json& j, std::string_view fallback) {
     return j.is_string() ? j.get<std::string>() : std::string(fallback);

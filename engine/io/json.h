@@ -16,8 +16,14 @@ namespace engine::json {
 
 using Json = nlohmann::ordered_json;
 
-/// Parses a text; none when it is not valid JSON.
-std::optional<Json> parse(std::string_view text);
+/// Arrays and objects nested deeper than this are refused: every later copy, comparison and
+/// dump of a value recurses once per level, and no record of the game nests a tenth as deep.
+inline constexpr int MAX_DEPTH = 128;
+
+/// Parses a text; none when it is not valid JSON or nests deeper than `max_depth` (refused
+/// while parsing, before any value is built that deep). Time grows linearly with the text, also
+/// for objects of very many keys; a key written twice keeps its first place and its last value.
+std::optional<Json> parse(std::string_view text, int max_depth = MAX_DEPTH);
 /// The save-file form: keys sorted (code-point order), two-space indent, invalid UTF-8 replaced.
 std::string dump_sorted(const Json& value);
 /// One line, keys in their order, invalid UTF-8 replaced.
@@ -53,6 +59,8 @@ std::string text_at(const Json& array, size_t index, std::string_view fallback =
 
 /// The number itself, when `j` is a number (integer or float), else `fallback`.
 double as_num(const Json& j, double fallback);
+/// The whole part of a number (as `whole`), else `fallback`.
+long long as_whole(const Json& j, long long fallback);
 std::string as_text(const Json& j, std::string_view fallback = "");
 
 }  // namespace engine::json

@@ -85,14 +85,18 @@ void Autotest::enter_tree() {
     started_ = true;
     world = dynamic_cast<Backyard*>(parent());
     if (Backyard* w = world.get()) pawn = w->pawn;
+    tree()->server<FrameRateMeter>();
+    // The backup is taken now, before the first wait; the rest runs in later frames. A save
+    // that cannot be read ends the run here, before anything can touch it.
+    if (!_take_save_backup()) {
+        _stop_unreadable_save();
+        return;
+    }
     shots = engine::os::display_server_name() != "headless";
     if (shots) engine::io::make_dirs(engine::io::game_path(SHOTS_FOLDER));
-    tree()->server<FrameRateMeter>();
     if (Game* game = Game::get())
         game->game_event.connect(
             this, [this](const std::string& name, const Json&) { events[name] += 1; });
-    // The backup is taken now, before the first wait; the rest runs in later frames.
-    _take_save_backup();
     run(_run());
 }
 
@@ -101,19 +105,33 @@ void Autotest::exit_tree() {
     if (started_ && !finished_) save_guard::put_back(_save_backup);
 }
 
-void Autotest::_take_save_backup() {
+bool Autotest::_take_save_backup() {
+    // The game found a save it could not read: it is the player's, whatever it holds.
+    if (Game* game = Game::get(); game && game->saving_blocked()) return false;
     // What an earlier run that died kept is the player's save: put it back first, and if that
-    // fails, keep that text rather than the one on disk.
+    // fails, keep that text rather than the one on disk, marking this run's saves as that run's.
     save_guard::restore_unfinished_run();
-    if (std::optional<std::optional<std::string>> left = save_guard::kept()) {
-        _save_backup = *left;
-        return;
+    if (std::optional<save_guard::Kept> left = save_guard::kept()) {
+        _save_backup = left->save;
+        save_guard::resume(*left);
+        return true;
     }
-    const std::filesystem::path path = Game::save_path();
-    if (engine::io::exists(path)) _save_backup = engine::io::read_file(path);
+    engine::io::FileRead save =
+        engine::io::read_file_checked(Game::save_path(), Game::MAX_SAVE_BYTES);
+    if (save.error != engine::io::ReadError::None && save.error != engine::io::ReadError::Missing)
+        return false;
+    _save_backup = std::move(save.text);
     // Kept on disk too, until the run ends: a crash or a kill meanwhile leaves it for the next
     // start of the game to put back.
     save_guard::keep(_save_backup);
+    return true;
+}
+
+void Autotest::_stop_unreadable_save() {
+    finished_ = true;  // nothing was kept, so nothing is put back
+    _check("the save file can be read", false, Game::save_path().string());
+    _print_report();
+    tree()->quit(1);
 }
 
 engine::Task<> Autotest::_run() {

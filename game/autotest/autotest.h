@@ -125,7 +125,11 @@ class Autotest : public engine::Node {
     /// for the plug-in run it was started for.
     engine::Task<> _watch(CheckPlugin& plugin, std::string file, int run_id);
     void _recover_pet();
-    void _take_save_backup();
+    /// Takes `_save_backup` and keeps it on disk; false, with nothing touched, when the save
+    /// file is there but cannot be read.
+    bool _take_save_backup();
+    /// Ends the run at once with one failed check, leaving the save file alone.
+    void _stop_unreadable_save();
     void _finish();
     void _print_report();
 

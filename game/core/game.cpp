@@ -1,11 +1,14 @@
 #include "game/core/game.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
+#include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input_map.h"
 #include "engine/io/files.h"
+#include "engine/io/format.h"
 #include "engine/io/json.h"
 #include "engine/io/paths.h"
 #include "engine/os/os.h"
@@ -28,8 +31,13 @@ namespace {
 constexpr float ACTION_DEADZONE = 0.25f;
 constexpr int PLAYER_COPIES_FROM = 2;
 constexpr int PLAYER_COPIES_TO = 4;
-// Bones never run away from a hand-edited save.
+// Bones and dare counts never run away from a hand-edited save.
 constexpr long long BONES_MAX = 1'000'000'000;
+// Damaged saves are moved to this name (or the first free "-2", "-3", ... after it).
+constexpr std::string_view SET_ASIDE_SUFFIX = ".bad";
+// A temporary file of a save this old is left from a write that died (a younger one may be a
+// second game's write in progress).
+constexpr std::chrono::seconds STALE_TEMPORARY_AGE{60};
 const engine::Color WISH_PINK = engine::Color::hex("#ffb3e6");
 
 // The base actions in the order they are made: keyboard and mouse for player 1, then the
@@ -55,7 +63,7 @@ std::vector<BaseAction> base_actions() {
         {"look_up", {axis(JoyAxis::RightY, -1)}},
         {"look_down", {axis(JoyAxis::RightY, +1)}},
         {"jump", {key(Key::Space), pad(JoyButton::A)}},
-        {"zoomies", {key(Key::LShift), axis(JoyAxis::TriggerRight, +1)}},
+        {"zoomies", {key(Key::LShift), key(Key::RShift), axis(JoyAxis::TriggerRight, +1)}},
         {"bite", {mouse(MouseButton::Left), pad(JoyButton::X)}},
         {"bark", {mouse(MouseButton::Right), pad(JoyButton::B)}},
         {"pounce", {key(Key::E), pad(JoyButton::Y)}},
@@ -109,6 +117,8 @@ void Game::set_extra(const Json& value) { *extra_ = value.is_object() ? value : 
 void Game::ready() {
     _setup_input();
     _build_sounds();
+    // A game killed while writing leaves the write's temporary file behind.
+    engine::io::remove_stale_temporaries(engine::io::user_dir(), STALE_TEMPORARY_AGE);
     // A self-check run that died left the player's save overwritten: put it back before
     // anything reads it or saves over it.
     save_guard::restore_unfinished_run();
@@ -134,9 +144,9 @@ void Game::emit_event(const std::string& event_name, const Json& data) {
             if (!dare) continue;
             std::string event = ej::text(*dare, "event");
             if (event.empty() || event != event_name) continue;
-            int count = dare_counts[id] + 1;
+            int count = static_cast<int>(std::min<long long>(dare_counts[id] + 1LL, BONES_MAX));
             dare_counts[id] = count;
-            int goal = ej::count(*dare, "count", 1, 1, INT_MAX);
+            int goal = ej::count(*dare, "count", 1, 1, BONES_MAX);
             bool done = count >= goal;
             if (done) {
                 dares_done.add(id);
@@ -249,6 +259,7 @@ void Game::_roll_impulse(const std::string& exclude) {
 // ---- the save file ----
 
 void Game::save_game() {
+    if (saving_blocked_) return;
     Json save = Json::object();
     save["version"] = SAVE_VERSION;
     save["bones"] = bones;
@@ -263,25 +274,63 @@ void Game::save_game() {
     for (const auto& [id, n] : dare_counts) counts[id] = n;
     save["dare_counts"] = std::move(counts);
     save["extra"] = *extra_;
+    // A self-check run marks its saves, so a restore after it dies knows them from the player's.
+    if (const std::string& run = save_guard::active_run(); !run.empty())
+        save[save_guard::RUN_KEY] = run;
     // Through a temporary file and a rename: a crash or a full disk never leaves half a save.
     engine::io::write_file_atomic(save_path(), ej::dump_sorted(save));
 }
 
 void Game::load_game(bool force) {
+    using engine::io::ReadError;
+    const std::filesystem::path path = save_path();
+    const engine::io::FileRead file = engine::io::read_file_checked(path, MAX_SAVE_BYTES);
+    if (file.error == ReadError::Missing) return;
+    if (file.error == ReadError::NotRegular || file.error == ReadError::Failed) {
+        // Something stands there that cannot be read (permissions, an I/O error, a FIFO): it
+        // may hold the player's progress, so nothing this run does writes over it or deletes it.
+        saving_blocked_ = true;
+        engine::console::log(
+            engine::console::Level::Warn, "Game",
+            engine::format("cannot read %s: playing without saving", {path.filename().string()}));
+        return;
+    }
+    // Under --fresh the old file, whatever it holds, is overwritten by the next save.
     if (!force && engine::os::has_arg("--fresh")) return;
-    std::filesystem::path path = save_path();
-    if (!engine::io::exists(path)) return;
-    std::optional<std::string> text = engine::io::read_file(path);
-    if (!text) return;
-    std::optional<Json> save = ej::parse(*text);
-    if (!save || !save->is_object()) {
-        // Set the damaged file aside before any save point overwrites it.
-        std::filesystem::path aside = path;
-        aside += ".bad";
-        engine::io::move_file(path, aside);
+    if (file.error == ReadError::TooLarge) {
+        set_save_aside(engine::format("the save file is over %d bytes", {MAX_SAVE_BYTES}));
+        return;
+    }
+    std::optional<Json> save = parse_save(*file.text);
+    if (!save) {
+        set_save_aside("the save file is damaged");
         return;
     }
     apply_save(*save);
+}
+
+std::optional<Json> Game::parse_save(std::string_view text) {
+    if (text.size() > MAX_SAVE_BYTES) return std::nullopt;
+    std::optional<Json> save = ej::parse(text);
+    if (!save || !save->is_object()) return std::nullopt;
+    return save;
+}
+
+void Game::set_save_aside(std::string_view why) {
+    // Set aside before any save point overwrites it, never over an older damaged save.
+    const std::filesystem::path path = save_path();
+    std::filesystem::path aside = path;
+    aside += SET_ASIDE_SUFFIX;
+    if (std::optional<std::filesystem::path> moved = engine::io::move_to_free_name(path, aside)) {
+        engine::console::log(
+            engine::console::Level::Warn, "Game",
+            engine::format("%s: set aside as %s", {why, moved->filename().string()}));
+        return;
+    }
+    saving_blocked_ = true;
+    engine::console::log(
+        engine::console::Level::Warn, "Game",
+        engine::format("%s and cannot be set aside: playing without saving", {why}));
 }
 
 void Game::apply_save(const Json& save) {
@@ -296,7 +345,8 @@ void Game::apply_save(const Json& save) {
     if (const Json* counts = ej::find(save, "dare_counts"); counts && counts->is_object()) {
         for (const auto& [id, value] : counts->items()) {
             if (!value.is_number()) continue;
-            dare_counts[id] = ej::count(*counts, id, 0, 0, INT_MAX);
+            dare_counts[id] =
+                static_cast<int>(std::clamp<long long>(ej::as_whole(value, 0), 0, BONES_MAX));
         }
     }
 }
@@ -315,7 +365,7 @@ void Game::reset_save() {
     Json settings = ej::object(*extra_, "settings");
     forget_progress();
     if (!settings.empty()) (*extra_)["settings"] = settings;
-    engine::io::remove_file(save_path());
+    if (!saving_blocked_) engine::io::remove_file(save_path());
     if (engine::SceneTree* t = tree()) t->reload_current_scene();
 }
 

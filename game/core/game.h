@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <glm/vec3.hpp>
 #include <map>
@@ -31,6 +32,8 @@ class Game : public engine::Node {
     /// The save file, in the per-user folder.
     static constexpr std::string_view SAVE_PATH = "grivvy_save.json";
     static constexpr int SAVE_VERSION = 1;
+    /// A larger save file is set aside unread (bytes).
+    static constexpr size_t MAX_SAVE_BYTES = 4u << 20;
     /// Active wishes at most.
     static constexpr int IMPULSE_SLOTS = 3;
 
@@ -80,8 +83,19 @@ class Game : public engine::Node {
     void _roll_impulse(const std::string& exclude = "");
 
     // ---- the save file ----
+    /// Writes the save file; nothing while saving is blocked.
     void save_game();
+    /// Reads the save file into the live state. A file that does not parse, or is too large, is
+    /// set aside under a name of its own ("grivvy_save.json.bad", "...bad-2") before anything
+    /// can overwrite it; one that cannot be read blocks saving for the run.
     void load_game(bool force = false);
+    /// The save in a text; none when it is too large, not JSON or not an object.
+    static std::optional<Json> parse_save(std::string_view text);
+    /// Adds a parsed save to the live state, repairing each field on the way.
+    void apply_save(const Json& save);
+    /// True when the save file on disk could not be read (or set aside): then this run never
+    /// writes over it or deletes it.
+    bool saving_blocked() const { return saving_blocked_; }
     /// The held reset key: clears progress but the settings, deletes the file, reloads.
     void reset_save();
     /// New game and start over: clears progress but the settings and saves.
@@ -119,9 +133,12 @@ class Game : public engine::Node {
     void _build_sounds();
     /// Clears bones, dares, smells, built and placed structures and every save section.
     void forget_progress();
-    void apply_save(const Json& save);
+    /// Moves a damaged save file aside (`why` says how it is damaged, for the console line);
+    /// blocks saving when it cannot.
+    void set_save_aside(std::string_view why);
 
     std::unique_ptr<Json> extra_;
+    bool saving_blocked_ = false;
     SoundBank sound_;
     static Game* instance_;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/files.h"
+#include "engine/io/format.h"
 #include "engine/io/json.h"
 #include "engine/os/os.h"
 #include "game/core/game.h"
@@ -82,20 +83,33 @@ std::map<std::string, std::string> I18n::catalog(std::string_view code) {
     for (const std::string& root : Registry::pack_roots()) {
         std::string folder = root + "/i18n/" + std::string(code);
         for (const std::string& name : engine::io::list_files(Registry::resolve(folder), ".json")) {
-            std::optional<std::string> text =
-                engine::io::read_file(Registry::resolve(folder + "/" + name));
-            if (!text) continue;
-            std::optional<Json> doc = ej::parse(*text);
-            if (!doc) continue;
-            const Json* messages = ej::find(*doc, "messages");
-            if (!messages || !messages->is_object()) continue;
-            for (const auto& [key, value] : messages->items()) {
-                std::string translated = ej::as_text(value);
-                if (!translated.empty()) out[key] = translated;
-            }
+            const std::string path = folder + "/" + name;
+            engine::io::FileRead file =
+                engine::io::read_file_checked(Registry::resolve(path), MAX_CATALOG_BYTES);
+            if (file.error == engine::io::ReadError::TooLarge)
+                engine::console::log(
+                    engine::console::Level::Warn, "I18n",
+                    engine::format("%s is over %d bytes", {path, MAX_CATALOG_BYTES}));
+            if (file.text) merge_catalog_text(*file.text, out);
         }
     }
     return out;
+}
+
+bool I18n::merge_catalog_text(std::string_view text, std::map<std::string, std::string>& into) {
+    if (text.size() > MAX_CATALOG_BYTES) return false;
+    std::optional<Json> doc = ej::parse(text);
+    if (!doc) return false;
+    const Json* messages = ej::find(*doc, "messages");
+    if (!messages || !messages->is_object()) return false;
+    for (const auto& [key, value] : messages->items()) {
+        // A number or a flag is its text ("5"); an object, a list or null is no text.
+        std::string translated = value.is_string() ? value.get<std::string>()
+                                 : value.is_number() || value.is_boolean() ? ej::dump_compact(value)
+                                                                           : std::string();
+        if (!translated.empty()) into[key] = std::move(translated);
+    }
+    return true;
 }
 
 std::string I18n::translate(std::string_view text) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -20,6 +21,8 @@ class I18n : public engine::Node {
     /// Supported languages, code and shown name, in this order.
     static const std::vector<std::pair<std::string, std::string>>& SUPPORTED();
     static constexpr std::string_view DEFAULT = "en";
+    /// A larger catalog file is refused unread (bytes).
+    static constexpr size_t MAX_CATALOG_BYTES = 4u << 20;
 
     I18n();
     ~I18n() override;
@@ -35,6 +38,10 @@ class I18n : public engine::Node {
     void set_language(const std::string& code, bool reload = false);
     /// The merged catalog of one language, read from disk now.
     static std::map<std::string, std::string> catalog(std::string_view code);
+    /// Merges one catalog file's bytes into `into` as `catalog` does: every entry of its
+    /// "messages" whose translation, taken as text, is not empty. False when the text is too
+    /// large or not a catalog.
+    static bool merge_catalog_text(std::string_view text, std::map<std::string, std::string>& into);
     /// The shown name of a language, or the code itself.
     static std::string language_name(std::string_view code);
     static bool is_supported(std::string_view code);

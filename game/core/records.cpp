@@ -53,15 +53,18 @@ void RecordMap::clear() {
 }
 
 bool IdSet::add(std::string_view id) {
-    if (contains(id)) return false;
+    if (!index_.emplace(id).second) return false;
     ids_.emplace_back(id);
     return true;
 }
 
-bool IdSet::contains(std::string_view id) const {
-    return std::find(ids_.begin(), ids_.end(), id) != ids_.end();
-}
+bool IdSet::contains(std::string_view id) const { return index_.find(id) != index_.end(); }
 
-void IdSet::erase(std::string_view id) { std::erase(ids_, id); }
+void IdSet::erase(std::string_view id) {
+    auto it = index_.find(id);
+    if (it == index_.end()) return;
+    index_.erase(it);
+    std::erase(ids_, id);
+}
 
 }  // namespace grivvy

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,14 +67,18 @@ class RecordMap {
     std::map<std::string, std::unique_ptr<Json>, std::less<>> by_id_;
 };
 
-/// A set of ids that remembers the order they were added in (saved in that order).
+/// A set of ids that remembers the order they were added in (saved in that order). Adding and
+/// looking up take logarithmic time, so a save of very many ids loads in n log n.
 class IdSet {
   public:
     /// True when the id was new.
     bool add(std::string_view id);
     bool contains(std::string_view id) const;
     void erase(std::string_view id);
-    void clear() { ids_.clear(); }
+    void clear() {
+        ids_.clear();
+        index_.clear();
+    }
     size_t size() const { return ids_.size(); }
     bool empty() const { return ids_.empty(); }
     const std::vector<std::string>& ids() const { return ids_; }
@@ -82,6 +87,7 @@ class IdSet {
 
   private:
     std::vector<std::string> ids_;
+    std::set<std::string, std::less<>> index_;
 };
 
 }  // namespace grivvy

@@ -1,5 +1,7 @@
 #include "game/core/registry.h"
 
+#include <iterator>
+
 #include "engine/core/console.h"
 #include "engine/core/plugins.h"
 #include "engine/io/files.h"
@@ -10,6 +12,27 @@
 namespace grivvy {
 
 namespace ej = engine::json;
+
+namespace {
+
+// The list files of a pack, in the order they are merged.
+struct ListFile {
+    std::string_view file;
+    std::string_view key;
+    RecordMap Registry::*into;
+    bool dares;
+};
+constexpr ListFile LIST_FILES[] = {
+    {"items.json", "items", &Registry::items, false},
+    {"blueprints.json", "blueprints", &Registry::blueprints, false},
+    {"dares.json", "dares", &Registry::dares, true},
+    {"impulses.json", "impulses", &Registry::impulses, false},
+    {"events.json", "events", &Registry::events, false},
+    {"events.json", "items", &Registry::items, false},
+};
+constexpr std::string_view SPECIES_FOLDER = "species";
+
+}  // namespace
 
 Registry* Registry::instance_ = nullptr;
 
@@ -51,11 +74,37 @@ std::filesystem::path Registry::resolve(std::string_view path) {
 }
 
 std::optional<Json> Registry::_read_json(std::string_view path) {
-    std::filesystem::path full = resolve(path);
-    if (!engine::io::exists(full)) return std::nullopt;
-    std::optional<std::string> text = engine::io::read_file(full);
-    if (!text) return std::nullopt;
-    std::optional<Json> parsed = ej::parse(*text);
+    std::optional<std::string> text = read_text(path);
+    return text ? parse_json(*text, path) : std::nullopt;
+}
+
+std::optional<std::string> Registry::read_text(std::string_view path) {
+    using engine::io::ReadError;
+    engine::io::FileRead file = engine::io::read_file_checked(resolve(path), MAX_FILE_BYTES);
+    switch (file.error) {
+        case ReadError::None:
+        case ReadError::Missing:
+            break;
+        case ReadError::TooLarge:
+            engine::console::log(engine::console::Level::Warn, "Registry",
+                                 engine::format("%s is over %d bytes", {path, MAX_FILE_BYTES}));
+            break;
+        case ReadError::NotRegular:
+        case ReadError::Failed:
+            engine::console::log(engine::console::Level::Warn, "Registry",
+                                 engine::format("could not read %s", {path}));
+            break;
+    }
+    return std::move(file.text);
+}
+
+std::optional<Json> Registry::parse_json(std::string_view text, std::string_view path) {
+    if (text.size() > MAX_FILE_BYTES) {
+        engine::console::log(engine::console::Level::Warn, "Registry",
+                             engine::format("%s is over %d bytes", {path, MAX_FILE_BYTES}));
+        return std::nullopt;
+    }
+    std::optional<Json> parsed = ej::parse(text);
     if (!parsed)
         engine::console::log(engine::console::Level::Warn, "Registry",
                              engine::format("could not parse %s", {path}));
@@ -64,20 +113,37 @@ std::optional<Json> Registry::_read_json(std::string_view path) {
 
 void Registry::_load_pack(const std::string& root) {
     packs_loaded.push_back(root);
-    merge_list(root, "items.json", "items", items, false);
-    merge_list(root, "blueprints.json", "blueprints", blueprints, false);
-    merge_list(root, "dares.json", "dares", dares, true);
-    merge_list(root, "impulses.json", "impulses", impulses, false);
-    merge_list(root, "events.json", "events", events, false);
-    merge_list(root, "events.json", "items", items, false);
-    merge_species(root);
+    for (size_t i = 0; i < std::size(LIST_FILES); ++i) {
+        // A file of two lists is read once here and parsed once for each list.
+        const std::string_view file = LIST_FILES[i].file;
+        if (i > 0 && LIST_FILES[i - 1].file == file) continue;
+        const std::string path = root + "/" + std::string(file);
+        if (std::optional<std::string> text = read_text(path)) merge_pack_text(file, *text, path);
+    }
+    const std::string folder = root + "/" + std::string(SPECIES_FOLDER);
+    for (const std::string& name : engine::io::list_files(resolve(folder), ".json")) {
+        const std::string path = folder + "/" + name;
+        if (std::optional<std::string> text = read_text(path))
+            merge_pack_text(std::string(SPECIES_FOLDER) + "/" + name, *text, path);
+    }
 }
 
-void Registry::merge_list(const std::string& root, const char* file, const char* key,
-                          RecordMap& into, bool is_dares) {
-    std::optional<Json> doc = _read_json(root + "/" + file);
-    if (!doc || !doc->is_object()) return;
-    const Json* list = ej::find(*doc, key);
+void Registry::merge_pack_text(std::string_view file, std::string_view text,
+                               std::string_view path) {
+    for (const ListFile& list : LIST_FILES) {
+        if (file != list.file) continue;
+        std::optional<Json> doc = parse_json(text, path);
+        if (doc) merge_records(*doc, list.key, this->*list.into, list.dares);
+    }
+    std::string_view name = file;
+    if (name.starts_with(SPECIES_FOLDER) && name.substr(SPECIES_FOLDER.size()).starts_with('/') &&
+        name.ends_with(".json"))
+        if (std::optional<Json> doc = parse_json(text, path)) merge_species_record(*doc);
+}
+
+void Registry::merge_records(const Json& doc, std::string_view key, RecordMap& into,
+                             bool is_dares) {
+    const Json* list = ej::find(doc, key);
     if (!list || !list->is_array()) return;
     for (const Json& entry : *list) {
         // Only objects with a text id count; anything else in a mod pack is passed over.
@@ -87,14 +153,9 @@ void Registry::merge_list(const std::string& root, const char* file, const char*
     }
 }
 
-void Registry::merge_species(const std::string& root) {
-    std::string folder = root + "/species";
-    for (const std::string& name : engine::io::list_files(resolve(folder), ".json")) {
-        std::optional<Json> doc = _read_json(folder + "/" + name);
-        if (!doc || !doc->is_object()) continue;
-        std::string id = ej::text(*doc, "id");
-        if (!id.empty()) species.put(id, *doc);
-    }
+void Registry::merge_species_record(const Json& doc) {
+    std::string id = ej::text(doc, "id");
+    if (!id.empty()) species.put(id, doc);
 }
 
 Json Registry::get_item(std::string_view id) const {

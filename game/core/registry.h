@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ class Registry : public engine::Node {
     static constexpr std::string_view BASE_PACK = "data";
     /// The root of the user's mod packs (in the per-user folder).
     static constexpr std::string_view MOD_ROOT = "mods";
+    /// A larger pack or configuration file is refused unread (bytes).
+    static constexpr size_t MAX_FILE_BYTES = 4u << 20;
 
     Registry();
     ~Registry() override;
@@ -45,8 +48,16 @@ class Registry : public engine::Node {
     std::vector<const Json*> blueprints_unlocked_by(std::string_view smell_id) const;
     /// The plug-in sources registered directly in `folder` ("game/systems"), sorted.
     static std::vector<std::string> scripts_in(std::string_view folder);
-    /// The parsed file; none when it is missing, and a warning line when it is not JSON.
+    /// The parsed file; none when it is missing, and a warning line when it is not JSON (or
+    /// nests too deep), is too large or is no regular file.
     static std::optional<Json> _read_json(std::string_view path);
+    /// The parsed text of the file `path`; none with the warning line when it is too large or
+    /// not JSON.
+    static std::optional<Json> parse_json(std::string_view text, std::string_view path);
+    /// Merges one pack file's bytes as `_load_pack` merges the file of that name: `file` is its
+    /// name inside the pack ("items.json", "events.json", "species/dog.json"; other names add
+    /// nothing), `path` the name its warning lines show.
+    void merge_pack_text(std::string_view file, std::string_view text, std::string_view path);
 
     /// Every pack root in load order: the base pack, data/packs/<name>, mods/<name>.
     static std::vector<std::string> pack_roots();
@@ -58,9 +69,11 @@ class Registry : public engine::Node {
     void ready() override;
 
   private:
-    void merge_list(const std::string& root, const char* file, const char* key, RecordMap& into,
-                    bool dares);
-    void merge_species(const std::string& root);
+    void merge_records(const Json& doc, std::string_view key, RecordMap& into, bool dares);
+    void merge_species_record(const Json& doc);
+    /// The bytes of a pack or configuration file; none when it is missing, and a warning line
+    /// when it is too large or cannot be read.
+    static std::optional<std::string> read_text(std::string_view path);
 
     static Registry* instance_;
 };

@@ -229,7 +229,9 @@ void PetPawn::build_camera_rig() {
     arm->set_margin(SPRING_MARGIN);
     auto* cam = arm->make_child<engine::Camera3D>("Camera");
     cam->set_fov(FOV);
-    cam->make_current();
+    // Player 1's view is the main one: a joiner's camera is current only where no other is
+    // (until the split-screen layout gives each its own view).
+    if (player_index == 0) cam->make_current();
     cam_rig = rig;
     cam_pitch_node_ = pitch;
     spring_arm_ = arm;

@@ -78,6 +78,12 @@ constexpr std::pair<engine::MouseButton, std::string_view> MOUSE_BUTTONS[] = {
     {engine::MouseButton::WheelDown, "Wheel"},
 };
 
+// Keys whose prompt names the key, not its side of the keyboard.
+constexpr std::pair<engine::Key, std::string_view> KEYS[] = {
+    {engine::Key::LShift, "Shift"},
+    {engine::Key::RShift, "Shift"},
+};
+
 template <class Enum, size_t N>
 std::optional<std::string_view> lookup(const std::pair<Enum, std::string_view> (&table)[N],
                                        int code) {
@@ -110,7 +116,10 @@ std::optional<std::string> binding_name(const InputBinding& b, bool pad) {
         }
         return std::nullopt;
     }
-    if (b.kind == Kind::Key) return engine::key_name(b.code);
+    if (b.kind == Kind::Key) {
+        auto name = lookup(KEYS, b.code);
+        return name ? std::string(*name) : engine::key_name(b.code);
+    }
     if (b.kind == Kind::MouseButton) {
         auto name = lookup(MOUSE_BUTTONS, b.code);
         return name ? std::string(*name) : with_number("Mouse ", b.code);

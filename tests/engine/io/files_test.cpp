@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "engine/io/files.h"
 #include "engine/io/paths.h"
@@ -72,6 +76,81 @@ TEST(Files, ReadsAndMoves) {
     EXPECT_TRUE(io::make_dirs(tmp / "x/y/z"));
     EXPECT_TRUE(io::is_dir(tmp / "x/y"));
     EXPECT_FALSE(io::make_dirs(tmp.write("f", "") / "sub"));
+}
+
+TEST(Files, CheckedReadsTakeOnlyRegularFilesWithinTheLimit) {
+    TempDir tmp;
+    tmp.write("five.txt", "12345");
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);  // no writer: a blocking open would hang
+    std::filesystem::create_symlink("loop", tmp / "loop");
+    io::make_dirs(tmp / "folder");
+    struct Case {
+        const char* name;
+        size_t limit;
+        std::optional<std::string> text;
+        io::ReadError error;
+    };
+    const std::vector<Case> cases = {
+        {"five.txt", 5, "12345", io::ReadError::None},
+        {"five.txt", 4, std::nullopt, io::ReadError::TooLarge},
+        {"missing", 5, std::nullopt, io::ReadError::Missing},
+        {"five.txt/x", 5, std::nullopt, io::ReadError::Missing},
+        {"fifo", 5, std::nullopt, io::ReadError::NotRegular},
+        {"folder", 5, std::nullopt, io::ReadError::NotRegular},
+        {"loop", 5, std::nullopt, io::ReadError::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        io::FileRead r = io::read_file_checked(tmp / c.name, c.limit);
+        EXPECT_EQ(r.text, c.text);
+        EXPECT_EQ(r.error, c.error);
+    }
+    EXPECT_EQ(io::read_file(tmp / "fifo"), std::nullopt);
+}
+
+TEST(Files, MovingToAFreeNameNeverReplacesAnything) {
+    TempDir tmp;
+    tmp.write("x.bad", "older");
+    tmp.write("x.bad-3/inside", "a folder");
+    for (const char* expect : {"x.bad-2", "x.bad-4", "x.bad-5"}) {
+        fs::path from = tmp.write("x", expect);
+        std::optional<fs::path> to = io::move_to_free_name(from, tmp / "x.bad");
+        ASSERT_TRUE(to.has_value());
+        EXPECT_EQ(to->filename(), expect);
+        EXPECT_FALSE(io::exists(from));
+        EXPECT_EQ(io::read_file(*to), expect);
+    }
+    EXPECT_EQ(io::read_file(tmp / "x.bad"), "older");
+    EXPECT_EQ(io::read_file(tmp / "x.bad-3/inside"), "a folder");
+    EXPECT_EQ(io::move_to_free_name(tmp / "missing", tmp / "y"), std::nullopt);
+}
+
+TEST(Files, StaleTemporariesOfAtomicWritesAreRemovedAndNothingElse) {
+    TempDir tmp;
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    const std::vector<std::string> stale = {"grivvy_save.json.tmp-0123456789ab",
+                                            "notes.txt.tmp-ffffffffffff"};
+    const std::vector<std::string> kept = {
+        "grivvy_save.json",
+        "grivvy_save.json.tmp-0123456789",     // too few digits
+        "grivvy_save.json.tmp-0123456789AB",   // not ours: upper case
+        "grivvy_save.json.tmp-0123456789abc",  // too many
+        "grivvy_save.json.tmp-0123456789ag",
+        ".tmp-0123456789ab",  // no target name
+    };
+    for (const std::string& name : stale) fs::last_write_time(tmp.write(name, "x"), old_time);
+    for (const std::string& name : kept) fs::last_write_time(tmp.write(name, "x"), old_time);
+    tmp.write("young.json.tmp-aaaaaaaaaaaa", "a write still running");
+    io::make_dirs(tmp / "dir.tmp-bbbbbbbbbbbb");
+    fs::last_write_time(tmp / "dir.tmp-bbbbbbbbbbbb", old_time);
+
+    EXPECT_EQ(io::remove_stale_temporaries(tmp.path(), std::chrono::seconds(60)), 2);
+    std::vector<std::string> want = kept;
+    want.push_back("young.json.tmp-aaaaaaaaaaaa");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(io::list_files(tmp.path()), want);
+    EXPECT_TRUE(io::is_dir(tmp / "dir.tmp-bbbbbbbbbbbb"));
+    EXPECT_EQ(io::remove_stale_temporaries(tmp / "missing", std::chrono::seconds(0)), 0);
 }
 
 TEST(Files, ListingsAreInCodePointOrder) {

@@ -14,6 +14,62 @@ TEST(Json, ParseRejectsBadText) {
     EXPECT_EQ(ok->begin().key(), "b");  // records keep their written order
 }
 
+TEST(Json, NestingDeeperThanTheLimitIsRefusedWhileParsing) {
+    // `depth` containers, the outermost an array, the others arrays or one-key objects.
+    auto nested = [](int depth, bool objects) {
+        std::string text = "[";
+        for (int i = 1; i < depth; ++i) text.append(objects ? "{\"k\":" : "[");
+        text.append(objects && depth > 1 ? "0" : "");
+        for (int i = 1; i < depth; ++i) text.append(objects ? "}" : "]");
+        return text.append("]");
+    };
+    struct Case {
+        std::string text;
+        bool parses;
+    };
+    const int max = json::MAX_DEPTH;
+    const std::vector<Case> cases = {
+        {nested(max, false), true},
+        {nested(max + 1, false), false},
+        {nested(max, true), true},
+        {nested(max + 1, true), false},
+        // Brackets inside texts are no nesting.
+        {std::string("[\"").append(10 * max, '[').append("\"]"), true},
+        // Far too deep for any recursion over it: refused, not a crash.
+        {nested(200'000, false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(json::parse(c.text).has_value(), c.parses);
+    }
+    EXPECT_FALSE(json::parse("[[[]]]", 2).has_value());
+    EXPECT_TRUE(json::parse("[[]]", 2).has_value());
+}
+
+TEST(Json, ObjectsKeepTheirKeyOrderAndRepeatedKeysTakeTheLastValue) {
+    // Small objects and objects of very many keys take different roads: check both.
+    for (int keys : {3, 100'000}) {
+        SCOPED_TRACE(keys);
+        std::string text = "{";
+        for (int i = keys - 1; i >= 0; --i) {
+            const std::string n = std::to_string(i);
+            text.append("\"k").append(n).append("\": ").append(n).append(",");
+        }
+        text += "\"k1\": \"again\", \"nested\": {\"a\": 1, \"a\": [2]}}";
+        std::optional<Json> j = json::parse(text);
+        ASSERT_TRUE(j.has_value());
+        ASSERT_EQ(j->size(), static_cast<size_t>(keys) + 1);
+        EXPECT_EQ(j->begin().key(), std::string("k").append(std::to_string(keys - 1)));
+        EXPECT_EQ(std::prev(j->end()).key(), "nested");
+        // The repeated key keeps its first place, next to the keys written around it.
+        auto k1 = j->find("k1");
+        ASSERT_NE(k1, j->end());
+        EXPECT_EQ(*k1, "again");
+        EXPECT_EQ(std::next(k1).key(), "k0");
+        EXPECT_EQ((*j)["nested"], Json::parse(R"({"a": [2]})"));
+    }
+}
+
 TEST(Json, GettersFallBackOnWrongTypes) {
     const Json j = Json::parse(R"({
         "n": 2.5, "i": 7, "neg": -2.5, "big": 1e300, "s": "hi", "b": true, "nul": null,

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cmath>
 #include <optional>
 
@@ -317,7 +319,11 @@ TEST_F(AutotestTest, ARunWithASaveEndsWithExactlyTheSameText) {
     EXPECT_EQ(harness->_save_backup, mine);
     tree->step(70);
     EXPECT_NE(save_text(), mine);
-    EXPECT_EQ(engine::io::read_file(save_guard::backup_path()), mine);
+    std::optional<save_guard::Kept> kept = save_guard::kept();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->save, mine);
+    // The run's own saves carry its token, so a restore after a crash can tell them apart.
+    EXPECT_EQ(engine::json::text(save_json(), save_guard::RUN_KEY), kept->run);
     run_to_end();
     EXPECT_EQ(save_text(), mine);
     EXPECT_FALSE(engine::io::exists(save_guard::backup_path()));
@@ -345,7 +351,8 @@ TEST_F(AutotestTest, ASaveThatCannotBeWrittenBackKeepsItsBackupForTheNextStart) 
     run_to_end();
     EXPECT_EQ(tree->exit_code(), 0);
     EXPECT_EQ(report().back(), "AUTOTEST PASS (0 failures)");
-    EXPECT_EQ(engine::io::read_file(save_guard::backup_path()), mine);
+    ASSERT_TRUE(save_guard::kept().has_value());
+    EXPECT_EQ(save_guard::kept()->save, mine);
     tree.reset();
 
     std::filesystem::remove_all(Game::save_path());
@@ -355,27 +362,127 @@ TEST_F(AutotestTest, ASaveThatCannotBeWrittenBackKeepsItsBackupForTheNextStart) 
     EXPECT_FALSE(engine::io::exists(save_guard::backup_path()));
 }
 
-TEST_F(AutotestTest, TheNextStartPutsBackWhatAKilledRunKept) {
-    // A run killed after it saved leaves the save overwritten and its backup beside it.
+TEST_F(AutotestTest, TheNextStartRestoresOnlyOverTheSaveTheKilledRunLeft) {
     const std::string mine = "{\"bones\": 5, \"smells\": [\"stick\"]}";
-    const std::string junk = "{\"bones\": 99}";
+    const std::string since = "{\"bones\": 42}";  // a save the player made after that run
+    const std::string save_name(Game::SAVE_PATH);
+    // What the run's own saves look like: marked with its token.
+    auto junk_of_the_run = [&] {
+        user_file(save_name, "{\"bones\": 99, \"" + std::string(save_guard::RUN_KEY) + "\": \"" +
+                                 save_guard::active_run() + "\"}");
+    };
     struct Case {
         const char* name;
-        std::optional<std::string> kept;
+        std::function<void()> leave;  // what the dead run (or an older build) left behind
+        std::optional<std::string> save;
         int bones;
+        bool backup_kept_aside;
     };
-    for (const Case& c : {Case{"had a save", mine, 5}, Case{"had none", std::nullopt, 0}}) {
+    const std::vector<Case> cases = {
+        {"killed after saving, had a save",
+         [&] {
+             save_guard::keep(mine);
+             junk_of_the_run();
+         },
+         mine, 5, false},
+        {"killed after saving, had none",
+         [&] {
+             save_guard::keep(std::nullopt);
+             junk_of_the_run();
+         },
+         std::nullopt, 0, false},
+        {"killed after deleting the save", [&] { save_guard::keep(mine); }, mine, 5, false},
+        {"killed before saving",
+         [&] {
+             user_file(save_name, mine);
+             save_guard::keep(mine);
+         },
+         mine, 5, false},
+        {"a backup older than the save",
+         [&] {
+             save_guard::keep(mine);
+             user_file(save_name, since);
+         },
+         since, 42, true},
+        {"a no-save marker older than the save",
+         [&] {
+             save_guard::keep(std::nullopt);
+             user_file(save_name, since);
+         },
+         since, 42, false},
+        {"a damaged backup",
+         [&] {
+             user_file(std::string(save_guard::BACKUP_NAME), "{\"bones\": 5, ");
+             user_file(save_name, since);
+         },
+         since, 42, true},
+        {"a backup without a run token",
+         [&] {
+             user_file(std::string(save_guard::BACKUP_NAME), mine);
+             user_file(save_name, since);
+         },
+         since, 42, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        user_file(std::string(Game::SAVE_PATH), junk);
-        ASSERT_TRUE(save_guard::keep(c.kept));
+        console.clear();
+        std::filesystem::remove_all(user_dir.path());
+        std::filesystem::create_directories(user_dir.path());
+        c.leave();
+        const std::optional<std::string> backup = engine::io::read_file(save_guard::backup_path());
         start();  // a plain start, no self-check
         tree->step();
-        EXPECT_EQ(engine::io::read_file(Game::save_path()), c.kept);
+        EXPECT_EQ(engine::io::read_file(Game::save_path()), c.save);
         EXPECT_EQ(game().bones, c.bones);
         EXPECT_EQ(save_guard::kept(), std::nullopt);
         EXPECT_FALSE(engine::io::exists(save_guard::backup_path()));
         EXPECT_FALSE(engine::io::exists(save_guard::no_save_path()));
+        // A backup not restored is kept under a name of its own, and said so.
+        const std::string aside = std::string(save_guard::BACKUP_NAME) + ".stale";
+        EXPECT_EQ(engine::io::read_file(user_dir / aside),
+                  c.backup_kept_aside ? backup : std::nullopt);
+        EXPECT_EQ(console_has("[Autotest] stale self-check backup kept aside as " + aside),
+                  c.backup_kept_aside);
         tree.reset();
+    }
+}
+
+TEST_F(AutotestTest, ASaveThatCannotBeReadStopsTheRunBeforeItTouchesAnything) {
+    const std::string save_name(Game::SAVE_PATH);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(Game::save_path().c_str(), 0644), 0); }},
+        {"a symlink loop", [&] { std::filesystem::create_symlink(save_name, Game::save_path()); }},
+        {"a folder", [&] { user_file(save_name + "/inside", "mine"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.clear();
+        std::filesystem::remove_all(user_dir.path());
+        std::filesystem::create_directories(user_dir.path());
+        c.make();
+        const auto type = std::filesystem::symlink_status(Game::save_path()).type();
+        start_run("fx_save");
+        run_to_end();
+        EXPECT_EQ(tree->exit_code(), 1);
+        std::vector<std::string> lines = report();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "AUTOTEST FAIL (1 failures)");
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "FAIL  the save file can be read " + Game::save_path().string()),
+                  lines.end());
+        // No plug-in ran and nothing was kept, written or deleted.
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.starts_with("---- "); }),
+                  0);
+        EXPECT_EQ(engine::io::list_files(user_dir.path()), std::vector<std::string>{})
+            << "only the unreadable save stays";
+        EXPECT_EQ(std::filesystem::symlink_status(Game::save_path()).type(), type);
+        tree.reset();
+        EXPECT_EQ(std::filesystem::symlink_status(Game::save_path()).type(), type);
     }
 }
 

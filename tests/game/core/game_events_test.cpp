@@ -57,6 +57,29 @@ TEST_F(CoreFixture, DaresCountTheirEventAndPayOnce) {
     EXPECT_FALSE(engine::io::exists(Game::save_path()));
 }
 
+TEST_F(CoreFixture, DareCountsStayWithinTheBonesBound) {
+    // A hand-edited save near the integer limit, and goals no count can reach.
+    base("dares.json", R"({"dares": [
+        {"id": "near_limit", "event": "bark", "count": 1e12},
+        {"id": "past_limit", "event": "bark", "count": 3000000000}]})");
+    user_file("grivvy_save.json",
+              R"({"dare_counts": {"near_limit": 2147483647, "past_limit": 1e15, "low": -1e15}})");
+    start();
+    EXPECT_EQ(game().dare_counts["near_limit"], 1'000'000'000);
+    EXPECT_EQ(game().dare_counts["past_limit"], 1'000'000'000);
+    EXPECT_EQ(game().dare_counts["low"], 0);
+    std::vector<std::pair<int, bool>> seen;  // progress, done
+    game().dare_progress.connect(
+        [&](const std::string&, int p, int, bool d) { seen.emplace_back(p, d); });
+    game().emit_event("bark");
+    game().emit_event("bark");
+    // The count stays at the bound, and a goal above it is the bound: reached, paid once.
+    EXPECT_EQ(game().dare_counts["near_limit"], 1'000'000'000);
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<int, bool>>{{1'000'000'000, true}, {1'000'000'000, true}}));
+    EXPECT_EQ(game().bones, 2);
+}
+
 TEST_F(CoreFixture, AnEventRaisedByAListenerReachesTheDaresFirst) {
     base("dares.json", R"({"dares": [
         {"id": "snack", "name": "Snack", "event": "picked:sandwich", "count": 1},

@@ -58,7 +58,8 @@ TEST_F(CoreFixture, LanguageChoiceOrder) {
 TEST_F(CoreFixture, CatalogsMergeAcrossPacksAndTranslate) {
     base("i18n/pt_BR/a.json", R"({"messages": {"Ball": "Bola", "Stick": "Graveto",
         "Bone": "Osso", "New smell: %s!": "Cheiro novo: %s!"}})");
-    base("i18n/pt_BR/b.json", R"({"messages": {"Stick": "Pauzinho", "Bone": "", "Odd": 5}})");
+    base("i18n/pt_BR/b.json", R"({"messages": {"Stick": "Pauzinho", "Bone": "", "Odd": 5,
+        "Half": 0.5, "Nothing": null, "List": ["x"]}})");
     base("i18n/pt_BR/broken.json", R"({"messages": )");
     base("i18n/pt_BR/shape.json", R"({"messages": ["Ball", "Bola"]})");
     base("i18n/en/x.json", R"({"messages": {"Ball": "Ball"}})");
@@ -70,8 +71,12 @@ TEST_F(CoreFixture, CatalogsMergeAcrossPacksAndTranslate) {
     EXPECT_EQ(cat["Ball"], "Bolinha");    // a mod replaces the base translation
     EXPECT_EQ(cat["Stick"], "Pauzinho");  // a later file replaces an earlier one
     EXPECT_EQ(cat["Bone"], "Osso");       // an empty translation leaves the earlier one
-    EXPECT_FALSE(cat.contains("Odd"));
-    EXPECT_TRUE(console_has("[I18n] pt_BR: 5 strings"));
+    // A number is taken as its text; what has no text form adds nothing.
+    EXPECT_EQ(cat["Odd"], "5");
+    EXPECT_EQ(cat["Half"], "0.5");
+    EXPECT_FALSE(cat.contains("Nothing"));
+    EXPECT_FALSE(cat.contains("List"));
+    EXPECT_TRUE(console_has("[I18n] pt_BR: 7 strings"));
     EXPECT_TRUE(I18n::catalog("de").empty());
     EXPECT_TRUE(I18n::catalog("../../etc").empty());
 

@@ -52,6 +52,13 @@ TEST_F(CoreFixture, BaseActionsAndPlayerCopies) {
     dev.press_button(JoyButton::A, 2);
     EXPECT_TRUE(map.is_action_pressed("p3_jump"));
     EXPECT_FALSE(map.is_action_pressed("jump"));
+    // Zoomies answer either Shift key.
+    for (Key shift : {Key::LShift, Key::RShift}) {
+        dev.press_key(shift);
+        EXPECT_TRUE(map.is_action_pressed("zoomies")) << static_cast<int>(shift);
+        dev.release_key(shift);
+        EXPECT_FALSE(map.is_action_pressed("zoomies"));
+    }
 }
 
 TEST_F(CoreFixture, ActionsMadeBeforeStartGetCopiesAndJoiningRebinds) {

@@ -79,6 +79,20 @@ TEST_F(CoreFixture, MalformedPacksAddNothingAndWarn) {
               0);
 }
 
+TEST_F(CoreFixture, PackFileBytesMergeByTheFileTheyStandFor) {
+    start();
+    reg().merge_pack_text("events.json", R"({"events": [{"id": "e"}], "items": [{"id": "i"}]})",
+                          "bytes/events.json");
+    reg().merge_pack_text("species/fox.json", R"({"id": "fox"})", "bytes/species/fox.json");
+    reg().merge_pack_text("notes.json", R"({"items": [{"id": "not_a_pack_file"}]})", "x");
+    reg().merge_pack_text("species/odd.txt", R"({"id": "odd"})", "x");
+    reg().merge_pack_text("dares.json", "[" + std::string(1000, '['), "bytes/dares.json");
+    EXPECT_EQ(ids(reg().events), (std::vector<std::string>{"e"}));
+    EXPECT_EQ(ids(reg().items), (std::vector<std::string>{"i"}));
+    EXPECT_EQ(ids(reg().species), (std::vector<std::string>{"fox"}));
+    EXPECT_TRUE(console_has("[Registry] could not parse bytes/dares.json"));
+}
+
 TEST_F(CoreFixture, LookupsFallBack) {
     base("items.json", R"({"items": [{"id": "ball", "name": "Ball"}]})");
     base("blueprints.json", R"({"blueprints": [

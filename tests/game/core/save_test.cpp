@@ -1,3 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include "core_fixture.h"
 #include "engine/core/plugins.h"
 
@@ -62,20 +67,83 @@ TEST_F(CoreFixture, DamagedSavesFallBackAndAreKept) {
     EXPECT_EQ(game().bones, 0);
     tree.reset();
 
-    // A save that is not a JSON object is set aside before anything can overwrite it.
-    for (std::string broken :
-         {std::string(R"({"bones": 40, "smells": [)"), std::string("[1, 2]")}) {
-        SCOPED_TRACE(broken);
-        user_file("grivvy_save.json", broken);
-        engine::io::remove_file(user_dir / "grivvy_save.json.bad");
+    // A save that is not a JSON object is set aside before anything can overwrite it, each
+    // under a name of its own: never over an older one, nor into a folder in the way.
+    user_file("grivvy_save.json.bad/keep", "a folder that took the first name");
+    struct Case {
+        std::string broken;
+        std::string aside;
+    };
+    const std::vector<Case> cases = {{R"({"bones": 40, "smells": [)", "grivvy_save.json.bad-2"},
+                                     {"[1, 2]", "grivvy_save.json.bad-3"},
+                                     {"\"text\"", "grivvy_save.json.bad-4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.broken);
+        console.clear();
+        user_file("grivvy_save.json", c.broken);
         start();
         EXPECT_EQ(game().bones, 0);
         EXPECT_FALSE(engine::io::exists(Game::save_path()));
-        EXPECT_EQ(engine::io::read_file(user_dir / "grivvy_save.json.bad"), broken);
+        EXPECT_EQ(engine::io::read_file(user_dir / c.aside), c.broken);
+        EXPECT_EQ(std::count(console.begin(), console.end(),
+                             "[Game] the save file is damaged: set aside as " + c.aside),
+                  1);
         game().save_game();
         EXPECT_TRUE(save_json().is_object());
-        EXPECT_EQ(engine::io::read_file(user_dir / "grivvy_save.json.bad"), broken);
         tree.reset();
+    }
+    for (const Case& c : cases) EXPECT_EQ(engine::io::read_file(user_dir / c.aside), c.broken);
+    EXPECT_EQ(engine::io::read_file(user_dir / "grivvy_save.json.bad/keep"),
+              "a folder that took the first name");
+}
+
+TEST_F(CoreFixture, ASaveThatCannotBeReadIsNeverWrittenOverOrDeleted) {
+    const std::filesystem::path path = user_dir / "grivvy_save.json";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"a symlink loop", [&] { std::filesystem::create_symlink("grivvy_save.json", path); }},
+        {"a folder", [&] { user_file("grivvy_save.json/inside", "mine"); }},
+    };
+    // Root reads everything, so only others can see a file without read permission.
+    if (geteuid() != 0)
+        cases.push_back({"a file without read permission", [&] {
+                             user_file("grivvy_save.json", R"({"bones": 42})");
+                             std::filesystem::permissions(path, std::filesystem::perms::none);
+                         }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.clear();
+        std::filesystem::remove_all(user_dir.path());
+        std::filesystem::create_directories(user_dir.path());
+        c.make();
+        const auto type = std::filesystem::symlink_status(path).type();
+        start();
+        EXPECT_TRUE(game().saving_blocked());
+        EXPECT_EQ(std::count(console.begin(), console.end(),
+                             "[Game] cannot read grivvy_save.json: playing without saving"),
+                  1);
+        // Play goes on; no way of saving or starting over touches the file.
+        game().bones = 7;
+        game().discover_smell("stick");
+        game().save_game();
+        game().clear_progress();
+        game().reset_save();
+        tree->step();
+        tree.reset();
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+        EXPECT_EQ(engine::io::list_files(user_dir.path()).size(),
+                  type == std::filesystem::file_type::regular ? 1u : 0u);
+        if (type == std::filesystem::file_type::directory) {
+            EXPECT_EQ(engine::io::read_file(path / "inside"), "mine");
+        }
+        if (type == std::filesystem::file_type::regular) {
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+            EXPECT_EQ(engine::io::read_file(path), R"({"bones": 42})");
+        }
     }
 }
 

@@ -1,3 +1,5 @@
+#include <cctype>
+#include <filesystem>
 #include <regex>
 
 #include "core_fixture.h"
@@ -18,6 +20,41 @@ struct ShippedData : CoreFixture {
 
 bool has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// The texts that the game's sources hand to tr() or trf() as literals: the literals that open
+// the text argument or follow a "?" or ":" inside it ("carry" in `mode == "carry" ? ...` is
+// compared, not shown).
+std::vector<std::string> translated_literals(const std::string& code) {
+    std::vector<std::string> out;
+    auto ident = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t at = code.find("tr"); at != std::string::npos; at = code.find("tr", at + 1)) {
+        size_t i = at + 2;
+        if (i < code.size() && code[i] == 'f') ++i;
+        if (i >= code.size() || code[i] != '(' || (at > 0 && ident(code[at - 1]))) continue;
+        ++i;
+        char before = '(';
+        int depth = 0;
+        for (; i < code.size(); ++i) {
+            char c = code[i];
+            if (c == '"') {
+                std::string text;
+                for (++i; i < code.size() && code[i] != '"'; ++i) {
+                    if (code[i] == '\\' && i + 1 < code.size()) ++i;
+                    text += code[i];
+                }
+                if (depth == 0 && (before == '(' || before == '?' || before == ':'))
+                    out.push_back(text);
+                before = '"';
+                continue;
+            }
+            if (c == '(' || c == '{') ++depth;
+            if ((c == ')' || c == '}') && depth-- == 0) break;
+            if (c == ',' && depth == 0) break;
+            if (!std::isspace(static_cast<unsigned char>(c))) before = c;
+        }
+    }
+    return out;
 }
 
 int placeholders(const std::string& s) {
@@ -151,6 +188,21 @@ TEST_F(ShippedData, EveryShownTextHasABrazilianTranslation) {
         for (const auto& [k, motive] : ej::object(needs, "motives").items())
             add(motive, "telegraph");
     }
+    // Every text the code translates, found in the sources so a new one cannot be missed.
+    size_t from_code = 0;
+    for (const auto& e :
+         std::filesystem::recursive_directory_iterator(engine::io::game_path("game"))) {
+        if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
+        for (const std::string& t :
+             translated_literals(engine::io::read_file(e.path()).value_or(""))) {
+            texts.push_back(t);
+            ++from_code;
+        }
+    }
+    EXPECT_GT(from_code, 20u);
+    EXPECT_TRUE(has(texts, "hup!"));
+    EXPECT_TRUE(has(texts, "Music: off"));
+    EXPECT_FALSE(has(texts, "carry"));
     for (const std::string& t : texts) EXPECT_TRUE(pt.contains(t)) << t;
     EXPECT_EQ(pt["Crate Fort"], "Forte de Caixote");
     EXPECT_EQ(I18n::language_name("pt_BR"), "Português (Brasil)");

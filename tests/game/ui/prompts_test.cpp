@@ -94,7 +94,7 @@ TEST_F(PromptsTest, NamesTheButtonOfEachPlayersDevice) {
         {Fn::Tag, "bark", nullptr, 0, KB, "[RMB]"},
         {Fn::Button, "pounce", nullptr, 0, KB, "E"},
         {Fn::Button, "jump", nullptr, 0, KB, "Space"},
-        {Fn::Button, "zoomies", nullptr, 0, KB, "Left Shift"},
+        {Fn::Button, "zoomies", nullptr, 0, KB, "Shift"},  // either Shift key
         {Fn::Button, "build_rotate", nullptr, 0, KB, "Wheel"},
         {Fn::Button, "reset_save", nullptr, 0, KB, "F9"},
         {Fn::Button, "look_left", nullptr, 0, KB, "R-stick"},  // only a stick: its pad name

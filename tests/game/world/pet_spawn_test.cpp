@@ -1,3 +1,4 @@
+#include "engine/scene/camera3d.h"
 #include "game/pawn/pet_pawn.h"
 #include "world_fixture.h"
 
@@ -47,4 +48,17 @@ TEST_F(PetSpawnTest, EveryPetOfTheStartTakesTheSpeciesArgumentBeforeSystemsAttac
         }
     }
     EXPECT_EQ(world->pawns[1]->act("jump"), "p2_jump");
+}
+
+TEST_F(PetSpawnTest, PlayerOnesCameraStaysTheMainViewWhenOthersJoin) {
+    start_world({"--players=3"});
+    ASSERT_EQ(world->pawns.size(), 3u);
+    run_for(0.1);
+    EXPECT_TRUE(world->pawns[0]->camera->is_current());
+    for (size_t i = 1; i < world->pawns.size(); ++i)
+        EXPECT_FALSE(world->pawns[i]->camera->is_current()) << i;
+    // Without player 1's pet a joiner's camera takes over, so the view never goes blank.
+    world->pawns[0]->queue_free();
+    tree->step();
+    EXPECT_TRUE(world->pawns[1]->camera->is_current());
 }
