@@ -10,6 +10,7 @@
 #include "engine/core/plugins.h"
 #include "engine/io/format.h"
 #include "engine/io/json.h"
+#include "engine/os/os.h"
 #include "engine/os/random.h"
 #include "engine/physics/bodies.h"
 #include "engine/scene/box_mesh.h"
@@ -50,13 +51,6 @@ constexpr int CROWN_SEGMENTS = 8, CROWN_RINGS = 4;
 
 constexpr int LABEL_FONT = 96, LABEL_OUTLINE = 22;
 constexpr float LABEL_PIXEL = 0.02f;
-
-/// FNV-1a of the key: a chunk always gets the same trees.
-uint64_t key_hash(const std::string& key) {
-    uint64_t h = 1469598103934665603ULL;
-    for (unsigned char c : key) h = (h ^ c) * 1099511628211ULL;
-    return h;
-}
 
 std::shared_ptr<engine::StandardMaterial3D> vertex_colour_material(float roughness) {
     auto m = std::make_shared<engine::StandardMaterial3D>();
@@ -321,7 +315,8 @@ std::unique_ptr<engine::Node3D> PimboraCity::build_chunk(const std::string& key)
     if (data.empty()) return nullptr;
     const town_map::Chunk chunk = town_map::parse_chunk(data);
     _make_shared();
-    engine::os::Random rng(key_hash(key));
+    // Seeded by the key: a chunk always gets the same trees.
+    engine::os::Random rng(engine::os::hash_string(key));
     auto node = std::make_unique<engine::Node3D>("Chunk_" + key);
 
     // The flat layer: parks (with their tree spots), water, rivers, roads and centre dashes.

@@ -162,4 +162,23 @@ Chunk parse_chunk(const Json& j) {
     return c;
 }
 
+std::optional<Outline> read_outline(std::string_view map_id) {
+    std::optional<std::filesystem::path> dir = map_folder::map_dir(map_id);
+    if (!dir) return std::nullopt;
+    std::optional<Json> manifest = read_object(*dir / map_folder::MANIFEST);
+    if (!manifest) return std::nullopt;
+    const Manifest m = parse_manifest(*manifest);
+    Outline out;
+    out.north = m.north;
+    for (const std::string& key : m.chunks) {
+        std::optional<Json> data = read_object(*map_folder::chunk_path(*dir, key));
+        if (!data) continue;
+        Chunk c = parse_chunk(*data);
+        for (Road& r : c.roads) out.roads.push_back(std::move(r));
+        for (Park& p : c.parks) out.parks.push_back(std::move(p.pts));
+        for (WaterArea& w : c.water) out.water.push_back(std::move(w.pts));
+    }
+    return out;
+}
+
 }  // namespace grivvy::town_map

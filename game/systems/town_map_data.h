@@ -93,4 +93,16 @@ std::optional<Json> read_object(const std::filesystem::path& path);
 Manifest parse_manifest(const Json& manifest);
 Chunk parse_chunk(const Json& chunk);
 
+/// What a map of the whole town (the HUD's mini-map) draws: north and every road, park and
+/// water outline of every chunk listed.
+struct Outline {
+    glm::vec2 north{0.0f, -1.0f};
+    std::vector<Road> roads;
+    std::vector<Points> parks;
+    std::vector<Points> water;
+};
+/// Reads data/maps/<id>: none without a manifest; a chunk that is missing or holds no object is
+/// passed over.
+std::optional<Outline> read_outline(std::string_view map_id);
+
 }  // namespace grivvy::town_map

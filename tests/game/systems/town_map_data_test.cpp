@@ -141,3 +141,25 @@ TEST(TownChunk, ColourIndexIsNeverNegative) {
     EXPECT_EQ(c.buildings[0].c, 5);
     EXPECT_EQ(c.buildings[1].c, 2);
 }
+
+TEST(TownOutline, ReadsEveryListedChunkAndPassesOverBrokenOnes) {
+    TempDir game;
+    engine::io::set_game_dir(game.path());
+    game.write("data/maps/t/manifest.json",
+               R"({"north": [1, 0], "chunks": ["0_0", "1_0", "2_0"]})");
+    game.write(
+        "data/maps/t/chunk_0_0.json",
+        R"({"roads": [{"pts": [[0, 0], [5, 0]], "w": 4}], "parks": [{"pts": [[0,0],[1,0],[1,1]]}]})");
+    game.write("data/maps/t/chunk_1_0.json", "not json");
+    game.write("data/maps/t/chunk_2_0.json", R"({"water": [{"pts": [[0,0],[1,0],[1,1]]}]})");
+    std::optional<tmap::Outline> o = tmap::read_outline("t");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->north, glm::vec2(1.0f, 0.0f));
+    ASSERT_EQ(o->roads.size(), 1u);
+    EXPECT_FLOAT_EQ(o->roads[0].w, 4.0f);
+    EXPECT_EQ(o->parks.size(), 1u);
+    EXPECT_EQ(o->water.size(), 1u);
+    EXPECT_FALSE(tmap::read_outline("missing"));
+    EXPECT_FALSE(tmap::read_outline("../data/maps/t"));
+    engine::io::set_game_dir({});
+}
