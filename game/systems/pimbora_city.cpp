@@ -313,7 +313,11 @@ std::unique_ptr<engine::Node3D> landmark(const town_map::Poi& poi) {
 std::unique_ptr<engine::Node3D> PimboraCity::build_chunk(const std::string& key) {
     const Json data = read_chunk(key);
     if (data.empty()) return nullptr;
-    const town_map::Chunk chunk = town_map::parse_chunk(data);
+    return build_chunk_node(key, town_map::parse_chunk(data));
+}
+
+std::unique_ptr<engine::Node3D> PimboraCity::build_chunk_node(const std::string& key,
+                                                              const town_map::Chunk& chunk) {
     _make_shared();
     // Seeded by the key: a chunk always gets the same trees.
     engine::os::Random rng(engine::os::hash_string(key));

@@ -87,6 +87,9 @@ class PimboraCity : public engine::Node, public AttachesToWorld {
     /// origin (the data's points are absolute); null when `read_chunk` gives an empty object.
     /// The caller adds it to the world.
     std::unique_ptr<engine::Node3D> build_chunk(const std::string& key);
+    /// The node of a chunk already parsed (`key` names it and seeds its trees).
+    std::unique_ptr<engine::Node3D> build_chunk_node(const std::string& key,
+                                                     const town_map::Chunk& chunk);
     /// The number of chunks now in the world.
     int loaded_count() const;
     /// Chunks that failed to load this scene; they are not read again.
