@@ -14,6 +14,7 @@
 #include "engine/os/os.h"
 #include "engine/os/random.h"
 #include "game/core/i18n.h"
+#include "game/core/map_folder.h"
 #include "game/core/registry.h"
 #include "game/core/save_guard.h"
 
@@ -103,6 +104,12 @@ Game* Game::instance_ = nullptr;
 Game::Game() : Node("Game"), extra_(std::make_unique<Json>(Json::object())) {
     instance_ = this;
     map_id = _arg_value("--map=");
+    // A map that is not there leaves the backyard, street and all: every feature system
+    // reads this before the town map would have its say.
+    if (!map_id.empty() && !map_folder::has_map(map_id)) {
+        engine::console::warn(engine::format("[City] map '%s' not found", {map_id}));
+        map_id.clear();
+    }
     borrowers_enabled = !engine::os::has_arg("--no-borrowers");
 }
 

@@ -200,6 +200,7 @@ TEST_F(CoreFixture, SmellsAndBonesAndWhichEventsSave) {
 }
 
 TEST_F(CoreFixture, ArgumentsReadAtConstruction) {
+    base("maps/pimbora/manifest.json", "{}");  // a map id is kept only for a map that is there
     start({"--map=pimbora", "--no-borrowers", "--map=other", "--lang="});
     EXPECT_EQ(game().map_id, "pimbora");
     EXPECT_FALSE(game().borrowers_enabled);
