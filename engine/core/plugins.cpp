@@ -24,7 +24,15 @@ std::string Plugins::normalise(std::string_view path) {
         size_t at = p.rfind(top);
         if (at != std::string::npos && p[0] == '/') return p.substr(at + 1);
     }
-    while (p.rfind("./", 0) == 0) p.erase(0, 2);
+    // Builds through a compiler cache that makes paths relative ("../../game/x.cpp").
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (std::string_view lead : {"./", "../"})
+            if (p.rfind(lead, 0) == 0) {
+                p.erase(0, lead.size());
+                cut = true;
+            }
+    }
     return p;
 }
 

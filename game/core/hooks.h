@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/vec3.hpp>
 #include <string>
+#include <string_view>
 
 #include "game/core/records.h"
 
@@ -90,6 +91,30 @@ class SniffMode {
     virtual bool sniff_active() const = 0;
 };
 
+/// A pet's needs as the wag sees them: the mood sets the everyday wag.
+class MoodSource {
+  public:
+    virtual ~MoodSource() = default;
+    /// The mean need level, 0..1.
+    virtual float tail_wag() const = 0;
+};
+
+/// A pet's life stage as the verbs see it: a stage may give a verb a quirk.
+class StageQuirks {
+  public:
+    virtual ~StageQuirks() = default;
+    /// The current stage's quirk record for `verb` ("wag": {"chance", "line"}); null for none.
+    virtual const Json* quirk(std::string_view verb) const = 0;
+};
+
+/// A pet's build component as the other verbs see it.
+class BuildModeSwitch {
+  public:
+    virtual ~BuildModeSwitch() = default;
+    /// Enters or leaves build mode.
+    virtual void set_active(bool on) = 0;
+};
+
 /// The toy box's chest (the member of "toy_box") as a build site sees it.
 class ToyBoxStock {
   public:
@@ -119,6 +144,17 @@ class Satisfiable {
   public:
     virtual ~Satisfiable() = default;
     virtual void satisfy(const Json& adverts) = 0;
+};
+
+/// A pet's needs as play dead sees them: a nap keeps the flopped pet down until its last
+/// seconds, and getting up ends it.
+class NapState {
+  public:
+    virtual ~NapState() = default;
+    virtual bool is_napping() const = 0;
+    /// Nap time left (s).
+    virtual float nap_time_left() const = 0;
+    virtual void end_nap() = 0;
 };
 
 }  // namespace grivvy

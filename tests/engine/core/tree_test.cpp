@@ -265,12 +265,15 @@ GRIVVY_PLUGIN_AT("game/fixture_folder/a_one.cpp", PluginA);
 GRIVVY_PLUGIN_AT("game/fixture_folder/Z_upper.cpp", PluginA);
 GRIVVY_PLUGIN_AT("game/fixture_folder/sub/c.cpp", PluginA);
 GRIVVY_PLUGIN_AT("/abs/checkout/game/fixture_folder/c_abs.cpp", PluginA);
+// A compiler cache with a base folder hands the compiler relative paths.
+GRIVVY_PLUGIN_AT("../../game/fixture_folder/d_rel.cpp", PluginA);
 
 TEST(Plugins, ListingIsSortedByCodePointWithoutSubFolders) {
     auto list = Plugins::scripts_in("game/fixture_folder");
     EXPECT_EQ(list, (std::vector<std::string>{
                         "game/fixture_folder/Z_upper.cpp", "game/fixture_folder/a_one.cpp",
-                        "game/fixture_folder/b_two.cpp", "game/fixture_folder/c_abs.cpp"}));
+                        "game/fixture_folder/b_two.cpp", "game/fixture_folder/c_abs.cpp",
+                        "game/fixture_folder/d_rel.cpp"}));
     EXPECT_NE(Plugins::create("game/fixture_folder/a_one.cpp"), nullptr);
     EXPECT_EQ(Plugins::create("game/fixture_folder/missing.cpp"), nullptr);
     EXPECT_TRUE(Plugins::scripts_in("game/nowhere").empty());
