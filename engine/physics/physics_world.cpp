@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,11 @@ void aabb_of(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
 
 struct RayQuery : btCollisionWorld::ClosestRayResultCallback {
     RayQuery(const btVector3& from, const btVector3& to, const QueryParams& p)
-        : ClosestRayResultCallback(from, to), params(p) {}
+        : ClosestRayResultCallback(from, to), params(p) {
+        // The default cast against convex shapes stops up to their margin (4 cm) short of a
+        // box's face when the ray starts near it; GJK finds the face itself.
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const BodyImpl* b = proxy_body(proxy);
         return b && query_sees(params, *b);

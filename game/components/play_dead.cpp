@@ -126,7 +126,28 @@ void PlayDead::physics_process(double dt) {
         return;
     }
     torso_speed_ = glm::length(torso->linear_velocity());
+    settle(float(dt));
     if (flop_t_ > MIN_FLOP_TIME && wants_up()) recover();
+}
+
+void PlayDead::settle(float dt) {
+    // Light limbs on tight joints keep trembling in the solver long after the body has come to
+    // rest; once the torso has lain still for a moment the whole ragdoll goes to sleep (a
+    // touch wakes it again).
+    RigidBody3D* torso = ragdoll_.get();
+    const bool still =
+        torso_speed_ < SETTLE_SPEED && glm::length(torso->angular_velocity()) < SETTLE_SPIN;
+    const bool asleep = std::all_of(parts_.begin(), parts_.end(),
+                                    [](const auto& part) { return !part || part->is_sleeping(); });
+    if (!still || asleep) {
+        still_t_ = 0.0f;
+        return;
+    }
+    still_t_ += dt;
+    if (still_t_ < SETTLE_TIME) return;
+    still_t_ = 0.0f;
+    for (const auto& part : parts_)
+        if (part) part->set_sleeping(true);
 }
 
 bool PlayDead::wants_up() const {
@@ -169,6 +190,7 @@ void PlayDead::flop(float extra_spin) {
     torso->body_entered.connect(this, [this](Node* body) { on_torso_hit(body); });
     ragdoll_ = torso;
     torso_speed_ = 0.0f;
+    still_t_ = 0.0f;
     if (pet->visual) carry(pet->visual.get(), *torso);
 
     // The head, legs and tail, each carrying its pivot, jointed to the torso.

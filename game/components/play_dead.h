@@ -32,6 +32,9 @@ class PlayDead : public engine::Node, public PlayDeadHooks {
     static constexpr float STAND_BELOW_CENTRE = 0.25f;
     /// How far below the torso's centre height the floor is looked for (m).
     static constexpr float FLOOR_SEARCH = 0.6f;
+    /// A torso slower than these (m/s, rad/s) for SETTLE_TIME (s) has come to rest: the whole
+    /// ragdoll is put to sleep.
+    static constexpr float SETTLE_SPEED = 0.05f, SETTLE_SPIN = 0.2f, SETTLE_TIME = 1.0f;
     /// The hold on the pet's lock while flopped.
     static constexpr const char* LOCK = "play_dead";
 
@@ -74,6 +77,7 @@ class PlayDead : public engine::Node, public PlayDeadHooks {
     void join(engine::Joint3D* joint, engine::RigidBody3D& limb, const engine::Transform3D& at);
     void build_limbs(float G, float H);
     void spin_torso(float extra_spin);
+    void settle(float dt);
     void stand_up();
     void give_back_look(bool detach_visual);
     void take_apart();
@@ -87,6 +91,7 @@ class PlayDead : public engine::Node, public PlayDeadHooks {
     bool flopped_ = false;
     float flop_t_ = 0.0f;
     float torso_speed_ = 0.0f;  // before the last physics step (m/s)
+    float still_t_ = 0.0f;      // how long the torso has been still (s)
     /// The look of a pet that left the tree while flopped, until it comes back.
     std::unique_ptr<engine::Node> held_visual_;
     int held_visual_index_ = 0;
