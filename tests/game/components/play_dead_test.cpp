@@ -29,6 +29,17 @@ class NapFixture : public engine::Node, public NapState {
     }
 };
 
+/// Stands in for the build component: notes being switched off.
+class BuildFixture : public engine::Node, public BuildModeSwitch {
+  public:
+    BuildFixture() : engine::Node("Build") {}
+    std::vector<bool> switched;
+    void set_active(bool on) override {
+        switched.push_back(on);
+        if (auto* pet = dynamic_cast<PetPawn*>(parent())) pet->build_mode = on;
+    }
+};
+
 struct PlayDeadTest : PetFixture {
     engine::InputMap& in() { return engine::InputMap::of(*tree); }
     int bodies() { return engine::PhysicsWorld::of(world)->body_count(); }
@@ -273,6 +284,29 @@ TEST_F(PlayDeadTest, OverNothingThePetStandsBelowTheTorsoByItsBodyHeight) {
     EXPECT_NEAR(pet->global_position().y, torso.y - (0.51f - 0.25f), 1e-3f);
 }
 
+TEST_F(PlayDeadTest, AHardHitOnTheTorsoThumps) {
+    RecordingPet* pet = nullptr;
+    PlayDead* pd = dog(pet);
+    auto bursts = [&] {
+        int n = 0;
+        for (const auto& c : world->children()) n += c->name().starts_with("Burst");
+        return n;
+    };
+    pet->set_global_position({0, 3, 0});
+    pet->velocity = {0, -6, 0};
+    pd->flop(0.0f);
+    EXPECT_EQ(bursts(), 0);
+    tree->step(30);  // down on the ground at over 5 m/s
+    EXPECT_EQ(bursts(), 1);
+    // Lying still, the next touch is soft.
+    rest(pd);
+    RigidBody3D* torso = pd->ragdoll();
+    torso->set_global_position(torso->global_position() + vec3(0, 0.2f, 0));
+    torso->set_linear_velocity({0, -1, 0});
+    tree->step(30);
+    EXPECT_EQ(bursts(), 0);
+}
+
 TEST_F(PlayDeadTest, APetFreedWhileFloppedTakesItsRagdollAlong) {
     const int empty = bodies();
     RecordingPet* pet = nullptr;
@@ -308,12 +342,16 @@ TEST_F(PlayDeadTest, LockedOrBuildingPetsIgnoreTheButtonButOthersCanStillKnockTh
     tap(pet, "play_dead");
     EXPECT_EQ(pd->ragdoll(), nullptr);
     pet->control_locked.release("menu");
+    if (engine::Node* build = pet->get_component("build")) pet->remove_child(build);
+    auto* build = pet->make_child<BuildFixture>();
     pet->build_mode = true;
     tap(pet, "play_dead");
     EXPECT_EQ(pd->ragdoll(), nullptr);
-    // Another pet's strong bark flops it all the same.
+    // Another pet's strong bark flops it all the same, out of build mode first.
     pet->on_bark(1.0f, pet->global_position() + vec3(1, 0, 0), world);
     EXPECT_NE(pd->ragdoll(), nullptr);
+    EXPECT_EQ(build->switched, std::vector<bool>{false});
+    EXPECT_FALSE(pet->build_mode);
     // Getting up takes back only its own hold on the lock.
     pet->control_locked.hold("menu");
     pd->recover();
