@@ -131,23 +131,22 @@ void PlayDead::physics_process(double dt) {
 }
 
 void PlayDead::settle(float dt) {
-    // Light limbs on tight joints keep trembling in the solver long after the body has come to
-    // rest; once the torso has lain still for a moment the whole ragdoll goes to sleep (a
-    // touch wakes it again).
-    RigidBody3D* torso = ragdoll_.get();
-    const bool still =
-        torso_speed_ < SETTLE_SPEED && glm::length(torso->angular_velocity()) < SETTLE_SPIN;
-    const bool asleep = std::all_of(parts_.begin(), parts_.end(),
-                                    [](const auto& part) { return !part || part->is_sleeping(); });
-    if (!still || asleep) {
-        still_t_ = 0.0f;
-        return;
-    }
-    still_t_ += dt;
-    if (still_t_ < SETTLE_TIME) return;
-    still_t_ = 0.0f;
+    // Light limbs on tight joints keep trembling in the solver, and can make the whole body
+    // creep, long after it has come down; once the torso has hardly moved for a moment the
+    // whole ragdoll goes to sleep (a touch wakes it again).
+    settle_t_ += dt;
+    if (settle_t_ < SETTLE_TIME) return;
+    const Transform3D now = ragdoll_->global_transform().orthonormalized();
+    const glm::mat3 turn = glm::transpose(settle_from_.basis) * now.basis;
+    const float cos_turn =
+        std::clamp((turn[0][0] + turn[1][1] + turn[2][2] - 1.0f) * 0.5f, -1.0f, 1.0f);
+    const bool still = glm::length(now.origin - settle_from_.origin) < SETTLE_DRIFT &&
+                       std::acos(cos_turn) < SETTLE_TURN;
+    settle_t_ = 0.0f;
+    settle_from_ = now;
+    if (!still) return;
     for (const auto& part : parts_)
-        if (part) part->set_sleeping(true);
+        if (part && !part->is_sleeping()) part->set_sleeping(true);
 }
 
 bool PlayDead::wants_up() const {
@@ -190,7 +189,8 @@ void PlayDead::flop(float extra_spin) {
     torso->body_entered.connect(this, [this](Node* body) { on_torso_hit(body); });
     ragdoll_ = torso;
     torso_speed_ = 0.0f;
-    still_t_ = 0.0f;
+    settle_t_ = 0.0f;
+    settle_from_ = torso->global_transform().orthonormalized();
     if (pet->visual) carry(pet->visual.get(), *torso);
 
     // The head, legs and tail, each carrying its pivot, jointed to the torso.

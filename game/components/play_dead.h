@@ -32,9 +32,9 @@ class PlayDead : public engine::Node, public PlayDeadHooks {
     static constexpr float STAND_BELOW_CENTRE = 0.25f;
     /// How far below the torso's centre height the floor is looked for (m).
     static constexpr float FLOOR_SEARCH = 0.6f;
-    /// A torso slower than these (m/s, rad/s) for SETTLE_TIME (s) has come to rest: the whole
-    /// ragdoll is put to sleep.
-    static constexpr float SETTLE_SPEED = 0.05f, SETTLE_SPIN = 0.2f, SETTLE_TIME = 1.0f;
+    /// A torso that moved less than SETTLE_DRIFT (m) and turned less than SETTLE_TURN (rad) over
+    /// SETTLE_TIME (s) has come to rest: the whole ragdoll is put to sleep.
+    static constexpr float SETTLE_TIME = 1.0f, SETTLE_DRIFT = 0.05f, SETTLE_TURN = 0.1f;
     /// The hold on the pet's lock while flopped.
     static constexpr const char* LOCK = "play_dead";
 
@@ -90,8 +90,9 @@ class PlayDead : public engine::Node, public PlayDeadHooks {
     std::vector<engine::Ref<engine::CollisionShape3D>> disabled_;
     bool flopped_ = false;
     float flop_t_ = 0.0f;
-    float torso_speed_ = 0.0f;  // before the last physics step (m/s)
-    float still_t_ = 0.0f;      // how long the torso has been still (s)
+    float torso_speed_ = 0.0f;         // before the last physics step (m/s)
+    float settle_t_ = 0.0f;            // time into the current settling window (s)
+    engine::Transform3D settle_from_;  // the torso at the window's start
     /// The look of a pet that left the tree while flopped, until it comes back.
     std::unique_ptr<engine::Node> held_visual_;
     int held_visual_index_ = 0;

@@ -376,14 +376,21 @@ TEST_F(YardRagdollTest, ARagdollLeftOnTheLawnComesToRestInsideTheYard) {
     ASSERT_NE(pet, nullptr);
     auto* pd = pet->get_component_as<PlayDead>("play_dead");
     ASSERT_NE(pd, nullptr);
+    // Open lawn: the sticks and balls that the yard scattered around the spot are cleared away.
+    const vec3 spot{-2.0f, 0.2f, 8.0f};
+    for (const auto& c : world->children())
+        if (auto* prop = dynamic_cast<RigidBody3D*>(c.get());
+            prop && prop->is_in_group("carryable") &&
+            glm::length(prop->global_position() - spot) < 8.0f)
+            prop->queue_free();
     struct Case {
         vec3 velocity;
         float spin;
     };
     // Knocked over running, by a bark and by a pounce.
-    for (Case c : {Case{{0, 2, -6}, 1.0f}, Case{{4, 2, 0}, 1.5f}, Case{{3, 4.2f, 1}, 2.0f}}) {
+    for (Case c : {Case{{0, 2, -6}, 1.0f}, Case{{-4, 2, 0}, 1.5f}, Case{{-3, 4.2f, 1}, 2.0f}}) {
         SCOPED_TRACE(testing::Message() << "spin " << c.spin);
-        pet->set_global_position({0, 0.2f, 3});
+        pet->set_global_position(spot);
         pet->velocity = vec3(0.0f);
         run_for(0.5);
         pet->velocity = c.velocity;
