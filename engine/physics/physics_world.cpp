@@ -1,5 +1,7 @@
 #include "engine/physics/physics_world.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +21,11 @@ bool query_sees(const QueryParams& p, const BodyImpl& b) {
 
 struct RayQuery : btCollisionWorld::ClosestRayResultCallback {
     RayQuery(const btVector3& from, const btVector3& to, const QueryParams& p)
-        : ClosestRayResultCallback(from, to), params(p) {}
+        : ClosestRayResultCallback(from, to), params(p) {
+        // The default cast against convex shapes stops up to their margin (4 cm) short of a
+        // box's face when the ray starts near it; GJK finds the face itself.
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const BodyImpl* b = proxy_body(proxy);
         return b && query_sees(params, *b);

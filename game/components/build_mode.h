@@ -9,6 +9,7 @@
 
 #include "engine/core/node.h"
 #include "engine/scene/transform.h"
+#include "game/core/hooks.h"
 #include "game/core/records.h"
 
 namespace engine {
@@ -30,7 +31,7 @@ class PetPawn;
 /// sites (snapped to the sites around it when near one), or holds cancel to demolish the site
 /// nearest the ghost. The pet stands still meanwhile. A child of its pet, found with
 /// `get_component("build")`; each player's pet has its own, steered by that player's actions.
-class BuildMode : public engine::Node {
+class BuildMode : public engine::Node, public BuildModeSwitch {
   public:
     static constexpr float GRID = 0.5f;           ///< placement grid and grid pattern cell (m)
     static constexpr float AHEAD = 3.2f;          ///< aim ahead of a pet without fly camera (m)
@@ -93,7 +94,7 @@ class BuildMode : public engine::Node {
 
     // ---- build mode ----
     /// Turns the mode on or off (the build action, play dead's flop, checks).
-    void set_active(bool on);
+    void set_active(bool on) override;
     /// The blueprints offered: open (no smell or a known one) and not hidden, in registry order.
     /// The records stay the registry's.
     std::vector<const Json*> _unlocked() const;

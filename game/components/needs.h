@@ -18,7 +18,7 @@ class PetPawn;
 /// the most urgent need for the need icon and whether a station for it is near. It nags when a
 /// need is low, pays for bringing one back from very low, and puts the pet to sleep when its
 /// nap motive runs out. Made for a species with a `needs` section.
-class Needs : public engine::Node, public Satisfiable, public NapState {
+class Needs : public engine::Node, public Satisfiable, public NapState, public MoodSource {
   public:
     struct DefaultMotive {
         const char* motive;
@@ -69,7 +69,7 @@ class Needs : public engine::Node, public Satisfiable, public NapState {
     bool has_motive(std::string_view k) const;
 
     /// The mean level / 100 (1 with no motives): how hard the tail wags.
-    float tail_wag() const;
+    float tail_wag() const override;
     /// The wanted motive with the lowest level (the earliest on a tie); empty when none is.
     std::string urgent() const;
     /// The HUD icon kind of motive `k`, empty when it has none.

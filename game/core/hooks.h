@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/vec3.hpp>
 #include <string>
+#include <string_view>
 
 #include "game/core/records.h"
 
@@ -88,6 +89,30 @@ class SniffMode {
   public:
     virtual ~SniffMode() = default;
     virtual bool sniff_active() const = 0;
+};
+
+/// A pet's needs as the wag sees them: the mood sets the everyday wag.
+class MoodSource {
+  public:
+    virtual ~MoodSource() = default;
+    /// The mean need level, 0..1.
+    virtual float tail_wag() const = 0;
+};
+
+/// A pet's life stage as the verbs see it: a stage may give a verb a quirk.
+class StageQuirks {
+  public:
+    virtual ~StageQuirks() = default;
+    /// The current stage's quirk record for `verb` ("wag": {"chance", "line"}); null for none.
+    virtual const Json* quirk(std::string_view verb) const = 0;
+};
+
+/// A pet's build component as the other verbs see it.
+class BuildModeSwitch {
+  public:
+    virtual ~BuildModeSwitch() = default;
+    /// Enters or leaves build mode.
+    virtual void set_active(bool on) = 0;
 };
 
 /// The toy box's chest (the member of "toy_box") as a build site sees it.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/signal.h"
 #include "engine/physics/bodies.h"
 #include "game/core/hooks.h"
 #include "game/core/records.h"
@@ -34,6 +35,9 @@ class PlayDeadHooks {
     virtual engine::RigidBody3D* ragdoll() const = 0;
     /// Gets the pet back on its feet from the ragdoll.
     virtual void recover() = 0;
+    /// Sent at the end of every recovery, however it came (its own input, a nap's end, a
+    /// check), after a nap in progress has been cleared: the needs say their wake line here.
+    engine::Signal<> recovered;
 };
 
 /// An extra component that may refuse a pet before it is added.
@@ -110,17 +114,17 @@ class PetPawn : public engine::CharacterBody3D, public BarkReactor, public Pounc
     const Json& loco() const;
     /// The lock: no movement at all, no verbs, no autonomy while any holder holds it.
     ControlLock control_locked;
-    bool build_mode = false;      ///< set by the build component; blocks verbs and jumping
-    float speed_mult = 1.0f;      ///< top-speed factor (dragging, building)
-    float mood_mult = 1.0f;       ///< top-speed factor from the mood (needs)
-    bool zoomies = false;         ///< zoomies are on this physics frame
-    int in_water = 0;             ///< water volumes the pet is inside
-    float wag_amount = 0.0f;      ///< 0..1, how hard the tail wags
-    float dig_pose = 0.0f;        ///< 1 while digging
-    float charge_pose = 0.0f;     ///< 0..1, crouch while a bark or pounce charges
-    float shake_t = 0.0f;         ///< time left of the shake-off wobble (s)
-    glm::vec2 bot_input{0.0f};    ///< a scripted stick (x right, y back); wins while non-zero
-    bool bot_zoomies = false;     ///< zoomies held by a script
+    bool build_mode = false;    ///< set by the build component; blocks verbs and jumping
+    float speed_mult = 1.0f;    ///< top-speed factor (dragging, building)
+    float mood_mult = 1.0f;     ///< top-speed factor from the mood (needs)
+    bool zoomies = false;       ///< zoomies are on this physics frame
+    int in_water = 0;           ///< water volumes the pet is inside
+    float wag_amount = 0.0f;    ///< 0..1, how hard the tail wags
+    float dig_pose = 0.0f;      ///< 1 while digging
+    float charge_pose = 0.0f;   ///< 0..1, crouch while a bark or pounce charges
+    float shake_t = 0.0f;       ///< time left of the shake-off wobble (s)
+    glm::vec2 bot_input{0.0f};  ///< a scripted stick (x right, y back); wins while non-zero
+    bool bot_zoomies = false;   ///< zoomies held by a script
 
     // ---- rig (filled by the body build) ----
     engine::Ref<engine::Node3D> visual;             ///< "Visual", root of the look

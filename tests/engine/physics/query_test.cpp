@@ -94,6 +94,15 @@ TEST_F(QueryTest, RaysAndCastsFindTheNearestColliderTheyMaySee) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, far_wall);
 
+    // A ray that starts close to a wide slab still finds its face, not a point a margin above.
+    StaticBody3D* slab = wall({0, -10.5f, 0}, {400, 1, 400});  // top at y = -10
+    for (float start : {0.05f, 0.21f, 1.0f}) {
+        hit = physics().intersect_ray({0.07f, -10.0f + start, 0.1f}, {0.07f, -12.0f, 0.1f});
+        ASSERT_TRUE(hit) << start;
+        EXPECT_EQ(hit->collider, slab);
+        EXPECT_NEAR(hit->position.y, -10.0f, 1e-3f) << start;
+    }
+
     SphereShape3D ball(0.5f);
     auto cast = physics().cast_shape(ball, Transform3D(), {10, 0, 0});
     ASSERT_TRUE(cast);
