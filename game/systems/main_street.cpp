@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "engine/core/console.h"
 #include "engine/core/plugins.h"
+#include "engine/io/files.h"
 #include "engine/io/format.h"
 #include "engine/io/json.h"
 #include "engine/io/paths.h"
@@ -59,8 +61,13 @@ bool MainStreet::town_map_found(std::string_view id) {
     rel += '/';
     rel += id;
     rel += "/manifest.json";
+    const std::filesystem::path manifest = engine::io::game_path(rel);
     std::error_code ec;
-    return std::filesystem::is_regular_file(engine::io::game_path(rel), ec);
+    if (!std::filesystem::is_regular_file(manifest, ec)) return false;
+    // A manifest that is no JSON record names no map either.
+    const std::optional<std::string> text = engine::io::read_file(manifest);
+    const std::optional<Json> parsed = text ? ej::parse(*text) : std::nullopt;
+    return parsed && parsed->is_object();
 }
 
 void MainStreet::attach(Backyard& w) {

@@ -50,7 +50,8 @@ class MainStreet : public engine::Node, public AttachesToWorld, public HydrantNe
     /// Moves the pet from `from` to the first other hydrant that is on; false when none is.
     bool fast_travel(PetPawn& pet, Hydrant& from) override;
 
-    /// Whether `id` is a plain map id (letters, digits, '_', '-') whose manifest exists.
+    /// Whether `id` is a plain map id (letters, digits, '_', '-') whose manifest exists and
+    /// holds a JSON record.
     static bool town_map_found(std::string_view id);
     /// The hydrant ids of the save section, repaired: texts only; none when the section or
     /// its list is missing or of another type.

@@ -28,6 +28,7 @@ TEST_P(StreetMapTest, TheStreetStandsOnlyOnTheBackyardMap) {
     const MapCase& c = GetParam();
     // A tiny game folder with one town map in it.
     base("maps/pimbora/manifest.json", R"({"id": "pimbora"})");
+    base("maps/broken/manifest.json", "[1, 2");
     std::vector<std::string> args;
     if (c.arg) args.push_back(std::string("--map=") + c.arg);
     start_world(args, false);
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Not a plain id: never a path into data/maps, though the folder exists.
                       MapCase{"../maps/pimbora", true, "",
                               "[City] map '../maps/pimbora' not found"},
-                      MapCase{"pimbora/", true, "", "[City] map 'pimbora/' not found"}));
+                      MapCase{"pimbora/", true, "", "[City] map 'pimbora/' not found"},
+                      MapCase{"broken", true, "", "[City] map 'broken' not found"}));
 
 TEST(TownMapIds, OnlyPlainIdsWithAManifestAreFound) {
     // Whatever the game folder holds, these never become a path.
