@@ -107,7 +107,8 @@ Game::Game() : Node("Game"), extra_(std::make_unique<Json>(Json::object())) {
     // A map that is not there leaves the backyard, street and all: every feature system
     // reads this before the town map would have its say.
     if (!map_id.empty() && !map_folder::has_map(map_id)) {
-        engine::console::warn(engine::format("[City] map '%s' not found", {map_id}));
+        engine::console::log(engine::console::Level::Warn, "City",
+                             engine::format("map '%s' not found", {map_id}));
         map_id.clear();
     }
     borrowers_enabled = !engine::os::has_arg("--no-borrowers");

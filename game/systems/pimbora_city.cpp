@@ -98,7 +98,8 @@ void PimboraCity::attach(Backyard& w) {
     // No map chosen: the system stays inert.
     if (!game || game->map_id.empty()) return;
     if (!load_manifest(game->map_id)) {
-        engine::console::warn(engine::format("[City] map '%s' not found", {game->map_id}));
+        engine::console::log(engine::console::Level::Warn, "City",
+                             engine::format("map '%s' not found", {game->map_id}));
         // The rest of the game then plays the backyard.
         game->map_id.clear();
         return;

@@ -83,6 +83,16 @@ std::vector<Prop*> props_of(const engine::Node& world) {
     return out;
 }
 
+/// The yard's own props: those made before the first system (systems such as the main street
+/// spawn props of their own).
+std::vector<Prop*> yard_props_of(const engine::Node& world) {
+    const engine::Node* first = world.find_child("AaFixture");
+    std::vector<Prop*> out;
+    for (Prop* p : props_of(world))
+        if (!first || p->index() < first->index()) out.push_back(p);
+    return out;
+}
+
 /// Every placed copy of the decoration that draws with one mesh many times.
 std::vector<engine::MultiMeshInstance3D*> multimeshes(const engine::Node& world) {
     std::vector<engine::MultiMeshInstance3D*> out;
@@ -117,7 +127,7 @@ TEST_F(BackyardTest, BuildsEnvironmentYardPropsThenSystemsAsDirectChildren) {
     auto add = [&](const char* id, int n) { expected.insert(expected.end(), n, id); };
     add("stick", 6), add("plank", 3), add("ball", 4), add("gnome", 4), add("bucket", 2);
     add("crate", 3), add("sock", 1), add("box", 10);
-    std::vector<Prop*> props = props_of(*world);
+    std::vector<Prop*> props = yard_props_of(*world);
     ASSERT_EQ(props.size(), expected.size());
     std::set<std::string> names;
     for (size_t i = 0; i < props.size(); ++i) {
@@ -129,13 +139,13 @@ TEST_F(BackyardTest, BuildsEnvironmentYardPropsThenSystemsAsDirectChildren) {
     EXPECT_EQ(names.size(), props.size());
     EXPECT_GT(props[0]->index(), 2);
 
-    // The systems in file-name order, named in PascalCase, last (no pets, HUD or harness yet).
-    // The game's own systems sort between the two fixtures.
+    // The systems in file-name order, named in PascalCase, last (no pets, HUD or harness yet):
+    // the first after the yard's props, the last the world's last child.
     int n = world->child_count();
-    engine::Node* first_system = world->find_child("AaFixture");
-    ASSERT_NE(first_system, nullptr);
+    engine::Node* first = world->find_child("AaFixture");
+    ASSERT_NE(first, nullptr);
     EXPECT_EQ(world->child(n - 1)->name(), "ZzPlainThing");
-    EXPECT_GT(first_system->index(), props.back()->index());
+    EXPECT_GT(first->index(), props.back()->index());
     EXPECT_TRUE(world->is_in_group("sniff_listeners"));
     EXPECT_EQ(tree->nodes_in_group("sniff_listeners"), std::vector<engine::Node*>{world});
 }
@@ -147,17 +157,15 @@ TEST_F(BackyardTest, SystemsAreNamedBeforeEnteringAndAttachedOnceInTheTree) {
     EXPECT_TRUE(attach_seen.inside_tree);
     EXPECT_TRUE(attach_seen.parent_is_world);
     // Attached after the whole yard and its props exist, before the next system is made.
-    EXPECT_EQ(attach_seen.props_before, static_cast<int>(props_of(*world).size()));
-    engine::Node* first_system = world->find_child("AaFixture");
-    ASSERT_NE(first_system, nullptr);
-    EXPECT_EQ(attach_seen.world_children, first_system->index() + 1);
+    EXPECT_EQ(attach_seen.props_before, static_cast<int>(yard_props_of(*world).size()));
+    EXPECT_EQ(attach_seen.world_children, world->find_child("AaFixture")->index() + 1);
     EXPECT_NE(world->find_child("ZzPlainThing"), nullptr);
-    // The fixtures first and last, the game's own systems between them.
+    // The fixtures first and last among the game's own systems, all in code-point order.
     std::vector<std::string> systems = Registry::scripts_in(Backyard::SYSTEMS_FOLDER);
     ASSERT_GE(systems.size(), 2u);
-    EXPECT_TRUE(std::is_sorted(systems.begin(), systems.end()));
     EXPECT_EQ(systems.front(), "game/systems/aa_fixture.cpp");
     EXPECT_EQ(systems.back(), "game/systems/zz_plain_thing.cpp");
+    EXPECT_TRUE(std::is_sorted(systems.begin(), systems.end()));
 }
 
 TEST_F(BackyardTest, LayoutPlacesTheBoxTowerAndHonoursTheKeepOutAreas) {
@@ -226,16 +234,25 @@ TEST_F(BackyardTest, NothingTipsOverOrFallsThroughWhileTheYardSettles) {
         game().game_event.connect(
             [&](const std::string& name, const Json&) { knocked += name == "knocked"; });
     });
+    // Where each prop starts: inside the fences, or on the street beyond the gate.
+    std::map<Prop*, bool> in_yard;
+    for (Prop* p : props_of(*world)) in_yard[p] = std::abs(p->global_position().z) < 16.5f;
     run_for(3.0);
     EXPECT_EQ(knocked, 0);
     for (Prop* p : props_of(*world)) {
         glm::vec3 at = p->global_position();
         EXPECT_GT(at.y, 0.0f) << p->name();
-        EXPECT_LT(std::abs(at.x), 16.5f) << p->name();
-        EXPECT_LT(std::abs(at.z), 16.5f) << p->name();
+        if (in_yard[p]) {
+            EXPECT_LT(std::abs(at.x), 16.5f) << p->name();
+            EXPECT_LT(std::abs(at.z), 16.5f) << p->name();
+        } else {
+            EXPECT_LT(std::abs(at.x), 31.0f) << p->name();
+            EXPECT_GT(at.z, 17.0f) << p->name();
+            EXPECT_LT(at.z, 49.0f) << p->name();
+        }
     }
     // The box tower still stands.
-    std::vector<Prop*> props = props_of(*world);
+    std::vector<Prop*> props = yard_props_of(*world);
     EXPECT_NEAR(props.back()->global_position().y, 1.79f, 0.05f);
 }
 
@@ -333,7 +350,7 @@ TEST_F(BackyardTest, YardEventsAreSetUpAndPlacedBeforeTheyEnter) {
     EXPECT_EQ(events[1]->name(), "Event_short");
     EXPECT_EQ(events[1]->position_on_enter, glm::vec3(5, 0, 0));
     // Yard events come after the props and before the systems.
-    EXPECT_GT(events[0]->index(), props_of(*world).back()->index());
+    EXPECT_GT(events[0]->index(), yard_props_of(*world).back()->index());
     EXPECT_LT(events[1]->index(), world->find_child("AaFixture")->index());
 }
 
