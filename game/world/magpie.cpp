@@ -264,7 +264,7 @@ void Magpie::let_pets_collide(Prop* prop) {
 
 int Magpie::_exceptions_with(const PetPawn* pet, const Prop* prop) const {
     int n = 0;
-    for (const auto& [p, who] : exceptions_) n += p.get() == prop && who.get() == pet;
+    for (const auto& [p, who] : exceptions_) n += p && p.get() == prop && who.get() == pet;
     return n;
 }
 
