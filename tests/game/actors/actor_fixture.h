@@ -105,7 +105,7 @@ struct ActorTest : WorldFixture {
         tree->step();
     }
     /// Runs at `node` until it is the bite's candidate, then bites; true when the pet then
-    /// holds something.
+    /// holds something (false also when what it bit was taken from it at once).
     bool bite_at(engine::Node3D* node, double limit = 20.0) {
         engine::Ref<engine::Node3D> target(node);
         for (int f = 0; f < int(limit * 60) && target; ++f) {
@@ -113,6 +113,7 @@ struct ActorTest : WorldFixture {
                 pet->bot_input = {0.0f, 0.0f};
                 tap_bite();
                 if (bite->is_carrying()) return true;
+                if (!target) break;
             }
             steer(target->global_position(), 0.0f);
         }
