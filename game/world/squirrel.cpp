@@ -26,7 +26,7 @@ constexpr float WANDER_TIME_MIN = 2.0f, WANDER_TIME_MAX = 4.0f;
 constexpr float TARGET_NEAR = 0.3f, FOOT_NEAR = 0.3f, STEP_MIN = 0.05f;
 constexpr float HOP_ABOVE_SPEED = 3.0f, HOP_PERIOD_MS = 60.0f, HOP_HEIGHT = 0.08f;
 constexpr float TAIL_PERIOD_MS = 70.0f, TAIL_SWING = 0.3f;
-constexpr float TOP_REACHED = 2.39f, GROUND_REACHED = 0.01f;
+constexpr float TOP_MARGIN = 0.01f, GROUND_REACHED = 0.01f;
 
 engine::os::Random& rng() { return engine::os::global_random(); }
 
@@ -45,17 +45,21 @@ void Squirrel::setup(const std::vector<vec3>& tree_positions) {
 }
 
 void Squirrel::build_look() {
-    actor_kit::box(*this, {0.14f, 0.14f, 0.26f}, {0.0f, 0.09f, 0.0f}, FUR);
+    auto* v = make_child<engine::Node3D>("Body");
+    actor_kit::box(*v, {0.14f, 0.14f, 0.26f}, {0.0f, 0.09f, 0.0f}, FUR);
     // The tail behind it: its nose, which leads when it runs and climbs, is +z.
-    auto* pivot = make_child<engine::Node3D>("Tail");
+    auto* pivot = v->make_child<engine::Node3D>("Tail");
     pivot->set_position({0.0f, 0.14f, -0.12f});
     actor_kit::box(*pivot, {0.12f, 0.28f, 0.1f}, {0.0f, 0.12f, -0.04f}, FUR);
     tail = pivot;
+    visual = v;
     auto* l = make_child<engine::Label3D>("Label");
     l->set_font_size(32);
     l->set_outline_size(8);
     l->set_pixel_size(0.006f);
     l->set_billboard(true);
+    // Up a tree its cry is among the leaves: drawn over them.
+    l->set_no_depth_test(true);
     l->set_cast_shadow(false);
     l->set_position({0.0f, 0.6f, 0.0f});
     label = l;
@@ -131,12 +135,11 @@ void Squirrel::physics_process(double dt_d) {
         if (step_toward(tree_foot(flee_tree, position()), FLEE_SPEED, dt, FOOT_NEAR)) state = "climb";
     } else if (state == "climb") {
         // Nose up: a quarter turn about its x axis turns +z to point up.
-        vec3 r = rotation();
-        set_rotation({-em::PI * 0.5f, r.y, 0.0f});
+        if (visual) visual->set_rotation({-em::PI * 0.5f, 0.0f, 0.0f});
         vec3 p = position();
         p.y = em::move_toward(p.y, TREE_TOP, CLIMB_SPEED * dt);
         set_position(p);
-        if (p.y >= TOP_REACHED) {
+        if (p.y >= TREE_TOP - TOP_MARGIN) {
             state = "taunt";
             timer = TAUNT_TIME;
             if (label) label->set_text(tr("chk chk chk!"));
@@ -155,7 +158,7 @@ void Squirrel::physics_process(double dt_d) {
         p.y = em::move_toward(p.y, 0.0f, DESCEND_SPEED * dt);
         set_position(p);
         if (p.y <= GROUND_REACHED) {
-            set_rotation({0.0f, rotation().y, 0.0f});
+            if (visual) visual->set_rotation(vec3(0.0f));
             state = "wander";
             pick_target();
         }

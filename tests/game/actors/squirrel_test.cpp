@@ -50,7 +50,7 @@ TEST_F(SquirrelTest, PlayerOnesPetChasesItUpTheNearestTree) {
     EXPECT_EQ(squirrel->flee_tree, tree_at);
     EXPECT_NEAR(engine::math::flat_distance(squirrel->global_position(), tree_at),
                 Squirrel::TREE_FOOT, 0.31f);
-    EXPECT_GE(squirrel->global_position().y, 2.39f);
+    EXPECT_GE(squirrel->global_position().y, Squirrel::TREE_TOP - 0.01f);
     EXPECT_EQ(squirrel->label->text(), "chk chk chk!");
     EXPECT_TRUE(game().dares_done.contains("tree_squirrel"));
 
@@ -108,6 +108,7 @@ TEST_F(SquirrelTest, ItRunsNoseFirstToTheFootOfTheNearestTree) {
     ASSERT_TRUE(until("climb", 3.0));
     EXPECT_NEAR(glm::length(squirrel->global_position() * vec3(1, 0, 1) - foot), 0.0f, 0.31f);
     tree->step();
-    // Climbing, the nose points up.
-    EXPECT_GT(squirrel->global_transform().basis[2].y, 0.99f);
+    // Climbing, the nose points up; its cry stays above it.
+    EXPECT_GT(squirrel->visual->global_transform().basis[2].y, 0.99f);
+    EXPECT_NEAR(squirrel->label->global_position().y - squirrel->global_position().y, 0.6f, 1e-4f);
 }
