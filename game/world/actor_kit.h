@@ -47,8 +47,7 @@ PetPawn* nearest_pet(engine::SceneTree& tree, glm::vec3 at);
 engine::MeshInstance3D* part(engine::Node& parent, std::shared_ptr<engine::Mesh> mesh,
                              glm::vec3 pos, const char* color);
 /// Shorthands for the parts the actors are made of.
-engine::MeshInstance3D* box(engine::Node& parent, glm::vec3 size, glm::vec3 pos,
-                            const char* color);
+engine::MeshInstance3D* box(engine::Node& parent, glm::vec3 size, glm::vec3 pos, const char* color);
 engine::MeshInstance3D* capsule(engine::Node& parent, float radius, float height, glm::vec3 pos,
                                 const char* color);
 engine::MeshInstance3D* sphere(engine::Node& parent, float radius, glm::vec3 pos,

@@ -159,8 +159,8 @@ void EventMailCarrier::on_bark(float strength, vec3 origin, engine::Node*) {
     if (bundle) bundle->hide();
     scatter(origin);
     if (engine::Node* world = parent())
-        Fx::burst(*world, at + vec3(0.0f, 1.2f, 0.0f), {engine::colors::WHITE, Color::hex("#fdfaf0")},
-                  14, 3.0f, 0.06f);
+        Fx::burst(*world, at + vec3(0.0f, 1.2f, 0.0f),
+                  {engine::colors::WHITE, Color::hex("#fdfaf0")}, 14, 3.0f, 0.06f);
     if (Game* game = Game::get()) game->emit_event("startled:" + def.id);
     engine::Ref<EventMailCarrier> self(this);
     actor_kit::after(*this, HELP_LINE_DELAY, [self] {
@@ -221,7 +221,8 @@ void EventMailCarrier::take_back() {
             Fx::burst(*world, at + vec3(0.0f, 1.6f, 0.0f),
                       {Color::hex("#ffd166"), Color::hex("#ff8fb8")}, 16, 3.0f);
             Fx::float_text(*world, at + vec3(0.0f, 2.2f, 0.0f),
-                           trf("Thank you, %s!", {actor_kit::pet_word(pet)}), Color::hex("#90ee90"));
+                           trf("Thank you, %s!", {actor_kit::pet_word(pet)}),
+                           Color::hex("#90ee90"));
         }
         play("boing", at, 1.3f);
         pet->say(tr("*wag wag*"), 1.0f);
@@ -241,8 +242,7 @@ bool EventMailCarrier::busy() const {
         if (Bite* bite = bite_of(pet); bite && bite->held_id() == LETTER) return true;
         for (const engine::Ref<Prop>& letter : _letters)
             if (live(letter) && !letter->held_by &&
-                glm::length(letter->global_position() - pet->global_position()) <=
-                    PET_NEAR_LETTER)
+                glm::length(letter->global_position() - pet->global_position()) <= PET_NEAR_LETTER)
                 return true;
     }
     return false;

@@ -14,12 +14,12 @@ class SpeechBubble;
 
 /// The mail carrier's numbers, read from its yard-event record with defaults.
 struct MailCarrierConfig {
-    std::string id = "mail_carrier";  ///< node name "Event_<id>" and the events' suffix
+    std::string id = "mail_carrier";        ///< node name "Event_<id>" and the events' suffix
     std::string name = "Special Delivery";  ///< English event name, translated in the toast
-    int bones = 3;              ///< paid once per visit
-    float first_delay = 8.0f;   ///< s from start to the first visit
-    float repeat_delay = 60.0f;  ///< s from the end of one visit to the next
-    int letters = 3;            ///< letters that fly out when startled, 0 to 12
+    int bones = 3;                          ///< paid once per visit
+    float first_delay = 8.0f;               ///< s from start to the first visit
+    float repeat_delay = 60.0f;             ///< s from the end of one visit to the next
+    int letters = 3;                        ///< letters that fly out when startled, 0 to 12
 
     static MailCarrierConfig from(const Json& record);
 };
@@ -31,13 +31,16 @@ struct MailCarrierConfig {
 /// the yard as toys. It has no collision: it moves by setting its position.
 class EventMailCarrier : public engine::Node3D, public YardEventScript, public BarkReactor {
   public:
-    static constexpr float SPEED = 2.2f;              ///< m/s walking
-    static constexpr float RETURN_RADIUS = 1.7f;      ///< m: a pet with a letter this close hands it over
-    static constexpr float WAIT_FOR_LETTERS = 35.0f;  ///< s after a scare before it thinks of leaving
-    static constexpr float PET_NEAR_LETTER = 8.0f;  ///< m: a pet this close to a loose letter is busy
-    static constexpr float MAX_WAIT = 120.0f;       ///< s in "scattered" at most
-    static constexpr int MAX_YARD_LETTERS = 9;      ///< letters kept lying in the yard
-    static constexpr int MAX_LETTERS = 12;          ///< the most letters a record may ask for
+    static constexpr float SPEED = 2.2f;  ///< m/s walking
+    static constexpr float RETURN_RADIUS =
+        1.7f;  ///< m: a pet with a letter this close hands it over
+    static constexpr float WAIT_FOR_LETTERS =
+        35.0f;  ///< s after a scare before it thinks of leaving
+    static constexpr float PET_NEAR_LETTER =
+        8.0f;                                   ///< m: a pet this close to a loose letter is busy
+    static constexpr float MAX_WAIT = 120.0f;   ///< s in "scattered" at most
+    static constexpr int MAX_YARD_LETTERS = 9;  ///< letters kept lying in the yard
+    static constexpr int MAX_LETTERS = 12;      ///< the most letters a record may ask for
     /// Velocity changes (m/s per unit of direction) of the letters' launch and of the gusts:
     /// a full bark's letters land within a few metres and stay by the porch.
     static constexpr float LAUNCH_SPEED = 1.8f;
@@ -65,12 +68,12 @@ class EventMailCarrier : public engine::Node3D, public YardEventScript, public B
     /// The letters that flew out in this visit, and those of earlier visits still in the yard.
     std::vector<engine::Ref<Prop>> _letters;
     std::vector<engine::Ref<Prop>> _yard_letters;
-    float waited = 0.0f;   ///< s in "scattered" this visit
-    float nudge = 0.0f;    ///< s until it repeats "I'll wait right here!"
-    int returned = 0;      ///< letters handed back this visit
-    bool paid = false;     ///< the visit's reward is paid
-    float wind = 0.0f;     ///< s until the next gust
-    float hop = 0.0f;      ///< 0..1, hop animation phase
+    float waited = 0.0f;  ///< s in "scattered" this visit
+    float nudge = 0.0f;   ///< s until it repeats "I'll wait right here!"
+    int returned = 0;     ///< letters handed back this visit
+    bool paid = false;    ///< the visit's reward is paid
+    float wind = 0.0f;    ///< s until the next gust
+    float hop = 0.0f;     ///< 0..1, hop animation phase
     engine::Ref<engine::Node3D> visual, bundle;
     engine::Ref<SpeechBubble> bubble;
 

@@ -57,8 +57,8 @@ void EventPicnic::setup(const Json& record) {
     set_name("Event_" + def.id);
     add_to_group("reactable");
     if (Game* game = Game::get())
-        game->game_event.connect(this,
-                                 [this](const std::string& name, const Json&) { on_game_event(name); });
+        game->game_event.connect(
+            this, [this](const std::string& name, const Json&) { on_game_event(name); });
     if (!visual) build_look();
 }
 

@@ -13,7 +13,7 @@ class SpeechBubble;
 
 /// The picnic's numbers, read from its yard-event record with defaults.
 struct PicnicConfig {
-    std::string id = "picnic";         ///< node name "Event_<id>" and the event suffix
+    std::string id = "picnic";          ///< node name "Event_<id>" and the event suffix
     std::string name = "Picnic Snack";  ///< English event name, translated in the toast
     int bones = 2;                      ///< paid on the first sandwich of the run
     float refill_delay = 20.0f;         ///< s until a new sandwich

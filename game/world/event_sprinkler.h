@@ -26,13 +26,13 @@ struct SprinklerConfig {
 /// record's count pays once per run. The jet also pushes light props along. No collision.
 class EventSprinkler : public engine::Node3D, public YardEventScript {
   public:
-    static constexpr float REACH = 3.2f;         ///< m, the jet's range
-    static constexpr float NEAR = 0.4f;          ///< m, the jet passes over what is closer
-    static constexpr float HALF_ARC = 1.2f;      ///< rad, half the sweep
-    static constexpr float SWEEP_SPEED = 0.9f;   ///< rad/s of the sweep's phase
-    static constexpr float BEAM_WIDTH = 0.45f;   ///< rad, the jet's half-width
-    static constexpr float WET_COOLDOWN = 1.4f;  ///< s between two soaks of one pet
-    static constexpr float PUSH_EVERY = 0.3f;    ///< s between two pushes of light props
+    static constexpr float REACH = 3.2f;            ///< m, the jet's range
+    static constexpr float NEAR = 0.4f;             ///< m, the jet passes over what is closer
+    static constexpr float HALF_ARC = 1.2f;         ///< rad, half the sweep
+    static constexpr float SWEEP_SPEED = 0.9f;      ///< rad/s of the sweep's phase
+    static constexpr float BEAM_WIDTH = 0.45f;      ///< rad, the jet's half-width
+    static constexpr float WET_COOLDOWN = 1.4f;     ///< s between two soaks of one pet
+    static constexpr float PUSH_EVERY = 0.3f;       ///< s between two pushes of light props
     static constexpr float PUSH_MASS_BELOW = 0.5f;  ///< kg: lighter props are pushed
 
     EventSprinkler();

@@ -153,7 +153,8 @@ void Gardener::keep_held(float dt) {
     // The sausage stays in his hand, turned like him and lying across it.
     if (holds(sausage)) {
         if (v && hand) {
-            glm::mat3 b = v->global_transform().basis * engine::basis::from_euler({em::PI * 0.5f, 0, 0});
+            glm::mat3 b =
+                v->global_transform().basis * engine::basis::from_euler({em::PI * 0.5f, 0, 0});
             sausage->set_global_transform({b, hand->global_position()});
         }
     } else if (sausage) {
@@ -276,9 +277,7 @@ void Gardener::watch_stuck(vec3 flat_move, float dt) {
     stuck_time_ = 0.0f;
 }
 
-vec3 Gardener::forward() const {
-    return em::safe_normalize(flat(-global_transform().basis[2]));
-}
+vec3 Gardener::forward() const { return em::safe_normalize(flat(-global_transform().basis[2])); }
 
 // ---- speaking ----
 

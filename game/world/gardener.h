@@ -24,13 +24,13 @@ class Gardener : public engine::CharacterBody3D,
                  public SplashReactor,
                  public Offerer {
   public:
-    static constexpr float WALK_SPEED = 1.4f;     ///< m/s along the loop
-    static constexpr float CHASE_SPEED = 3.3f;    ///< m/s after a pet
-    static constexpr float CHASE_NEAR = 1.2f;     ///< m: he stands this close to the chased pet
-    static constexpr float WAYPOINT_NEAR = 0.4f;  ///< m: a waypoint this close counts as reached
+    static constexpr float WALK_SPEED = 1.4f;        ///< m/s along the loop
+    static constexpr float CHASE_SPEED = 3.3f;       ///< m/s after a pet
+    static constexpr float CHASE_NEAR = 1.2f;        ///< m: he stands this close to the chased pet
+    static constexpr float WAYPOINT_NEAR = 0.4f;     ///< m: a waypoint this close counts as reached
     static constexpr float SAUSAGE_RESPAWN = 14.0f;  ///< s from losing the sausage to a new one
     static constexpr float PET_COOLDOWN = 8.0f;      ///< s between two paid pettings
-    static constexpr float REGRAB_DELAY = 0.5f;  ///< s before he collides with a let-go prop
+    static constexpr float REGRAB_DELAY = 0.5f;      ///< s before he collides with a let-go prop
     /// An actor that has not moved this far (m) for this long (s) while it should walk is stuck
     /// and heads for the next waypoint.
     static constexpr float STUCK_DISTANCE = 0.3f;

@@ -341,7 +341,8 @@ void Magpie::physics_process(double dt_d) {
     for (auto& wing : wings)
         if (engine::Node3D* w = wing.get()) {
             const Json* side = w->meta("side");
-            w->set_rotation({0.0f, 0.0f, float(side ? engine::json::as_num(*side, 1.0) : 1.0) * beat});
+            w->set_rotation(
+                {0.0f, 0.0f, float(side ? engine::json::as_num(*side, 1.0) : 1.0) * beat});
         }
     // The loot is gone, or someone else holds it now.
     if (carried && (carried->is_queued_for_deletion() || carried->held_by.get() != this)) {

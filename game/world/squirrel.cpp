@@ -102,9 +102,8 @@ bool Squirrel::step_toward(vec3 p, float speed, float dt, float reach) {
         // Nose (+z) along the step: the yaw that points -z at the goal, plus half a turn.
         set_rotation({0.0f, std::atan2(-step.x, -step.z) + em::PI, 0.0f});
     }
-    at.y = speed > HOP_ABOVE_SPEED
-               ? float(std::abs(std::sin(ms() / HOP_PERIOD_MS))) * HOP_HEIGHT
-               : 0.0f;
+    at.y = speed > HOP_ABOVE_SPEED ? float(std::abs(std::sin(ms() / HOP_PERIOD_MS))) * HOP_HEIGHT
+                                   : 0.0f;
     set_position(at);
     return d <= reach;
 }
@@ -132,7 +131,8 @@ void Squirrel::physics_process(double dt_d) {
         if (watched && glm::length(watched->global_position() - global_position()) <= SCARE_RANGE)
             flee();
     } else if (state == "flee") {
-        if (step_toward(tree_foot(flee_tree, position()), FLEE_SPEED, dt, FOOT_NEAR)) state = "climb";
+        if (step_toward(tree_foot(flee_tree, position()), FLEE_SPEED, dt, FOOT_NEAR))
+            state = "climb";
     } else if (state == "climb") {
         // Nose up: a quarter turn about its x axis turns +z to point up.
         if (visual) visual->set_rotation({-em::PI * 0.5f, 0.0f, 0.0f});

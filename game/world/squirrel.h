@@ -19,15 +19,15 @@ namespace grivvy {
 /// while its cry stays upright above it.
 class Squirrel : public engine::Node3D, public BarkReactor {
   public:
-    static constexpr float WANDER_SPEED = 2.0f;  ///< m/s
-    static constexpr float FLEE_SPEED = 7.5f;    ///< m/s to the tree
-    static constexpr float CLIMB_SPEED = 5.0f;   ///< m/s up
+    static constexpr float WANDER_SPEED = 2.0f;   ///< m/s
+    static constexpr float FLEE_SPEED = 7.5f;     ///< m/s to the tree
+    static constexpr float CLIMB_SPEED = 5.0f;    ///< m/s up
     static constexpr float DESCEND_SPEED = 3.0f;  ///< m/s down
     /// m it climbs to: just under the leaves, which come down to 2.1 m by the trunk.
     static constexpr float TREE_TOP = 1.8f;
-    static constexpr float TAUNT_TIME = 5.0f;     ///< s at the top
-    static constexpr float SCARE_RANGE = 3.5f;    ///< m: player 1's pet this close scares it
-    static constexpr float TREE_FOOT = 0.4f;      ///< m from the trunk's centre where it climbs
+    static constexpr float TAUNT_TIME = 5.0f;   ///< s at the top
+    static constexpr float SCARE_RANGE = 3.5f;  ///< m: player 1's pet this close scares it
+    static constexpr float TREE_FOOT = 0.4f;    ///< m from the trunk's centre where it climbs
 
     Squirrel();
     ~Squirrel() override;

@@ -55,8 +55,8 @@ TEST_F(GardenerTest, ABiteInFrontOfHimTakesTheSausageForAShortFriendlyChase) {
     EXPECT_EQ(gardener->offer_hint(), "");
 
     // He follows the pet that stands still, and laughs it off.
-    const float apart = engine::math::flat_distance(gardener->global_position(),
-                                                    pet->global_position());
+    const float apart =
+        engine::math::flat_distance(gardener->global_position(), pet->global_position());
     run_for(2.5);
     EXPECT_LT(engine::math::flat_distance(gardener->global_position(), pet->global_position()),
               std::max(1.5f, apart - 0.5f));
@@ -174,7 +174,7 @@ TEST_F(GardenerTest, WagsPayOneBoneInEightSecondsAndASplashMakesHimLaughButNotSt
     EXPECT_EQ(said(gardener->bubble.get()), "Who's a good dog?");
     EXPECT_EQ(count("petted"), 1);
     const int bones = game().bones;  // his bone, and the dare's
-    run_for(2.0);  // walking again
+    run_for(2.0);                    // walking again
     ASSERT_EQ(gardener->state, "walk");
     gardener->on_wag(*pet);
     EXPECT_EQ(gardener->state, "petting");
@@ -211,7 +211,8 @@ TEST_F(GardenerTest, HisLoopStaysClearOfTheFurniture) {
         tree->step();
         const vec3 at = gardener->global_position();
         for (size_t i = 0; i < nearest.size(); ++i)
-            nearest[i] = std::min(nearest[i], engine::math::flat_distance(at, gardener->waypoints[i]));
+            nearest[i] =
+                std::min(nearest[i], engine::math::flat_distance(at, gardener->waypoints[i]));
         still = engine::math::flat_distance(at, last) < 0.005f ? still + 1.0f / 60 : 0.0f;
         longest_still = std::max(longest_still, still);
         last = at;

@@ -109,7 +109,8 @@ TEST_F(MailTest, LettersBroughtBackOnBotInputPayTheFirstOfEachVisit) {
         const int before = carrier->returned;
         if (bite_at(loose[0])) {
             ASSERT_EQ(bite->held_id(), "letter");
-            for (int f = 0; f < 10 * 60 && bite->is_carrying(); ++f) steer(at(), 1.0f), tree->step();
+            for (int f = 0; f < 10 * 60 && bite->is_carrying(); ++f)
+                steer(at(), 1.0f), tree->step();
         }
         ASSERT_FALSE(bite->is_carrying()) << where();
         ASSERT_EQ(carrier->returned, before + 1) << where();
@@ -198,7 +199,7 @@ TEST_F(MailTest, LeftLettersSettleIntoTheYardAndOnlyTheOldestUnwatchedOnesAreTid
 
 TEST_F(MailTest, TheRecordsLettersAreKeptToASmallNumber) {
     const std::pair<Json, int> cases[] = {
-        {Json::object(), 3},       {Json{{"letters", 5}}, 5},  {Json{{"letters", 1e8}}, 12},
+        {Json::object(), 3},        {Json{{"letters", 5}}, 5},      {Json{{"letters", 1e8}}, 12},
         {Json{{"letters", -4}}, 0}, {Json{{"letters", "many"}}, 3},
     };
     for (const auto& [record, letters] : cases)

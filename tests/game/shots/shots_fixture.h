@@ -31,13 +31,11 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
-
 namespace shots {
 
 using namespace grivvy;
 using glm::vec2;
 using glm::vec3;
-
 
 constexpr const char* DOGHOUSE = "Blueprint_stick_doghouse";
 constexpr int WIDTH = 1280, HEIGHT = 720;
