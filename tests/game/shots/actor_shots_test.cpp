@@ -142,6 +142,7 @@ TEST_F(ActorShots, TheMailCarriersLettersFly) {
     pet->set_global_position(carrier->global_position() + vec3(1.0f, 0.2f, 2.5f));
     pet->look_at(carrier->global_position() + vec3(0, 0.2f, 0));
     advance(0.2);
+    engine::os::global_random().set_seed(7);  // the same throw every time
     carrier->on_bark(1.0f, pet->mouth->global_position(), pet);
     advance(0.35);
     // From above and behind the carrier, looking down on their flight away from the dog.
@@ -158,7 +159,6 @@ TEST_F(ActorShots, TheMailCarriersLettersFly) {
     expect_not_blank(img);
     EXPECT_GT(share(img, box_around(c + vec3(0, 1.05f, 0), 0.35f), carrier_blue), 0.15f)
         << "the carrier's blue uniform";
-    // All three in the air; the carrier's head or bubble may hide one of them.
     int aloft = 0, seen = 0;
     for (const engine::Ref<Prop>& l : carrier->_letters) {
         ASSERT_TRUE(l);
@@ -167,5 +167,5 @@ TEST_F(ActorShots, TheMailCarriersLettersFly) {
         seen += share(img, box_around(l->global_position(), 0.1f), paper_white) > 0.02f;
     }
     EXPECT_EQ(aloft, 3);
-    EXPECT_GE(seen, 2) << "white letters in the air";
+    EXPECT_EQ(seen, 3) << "white letters in the air";
 }
