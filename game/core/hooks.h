@@ -167,24 +167,4 @@ class PetNamer {
     virtual std::string _pet_name(const engine::Node* pet) const = 0;
 };
 
-/// The mail carrier's visit as the main-street check drives it.
-class MailCarrierControls {
-  public:
-    virtual ~MailCarrierControls() = default;
-    /// Begins a visit.
-    virtual void _arrive() = 0;
-    /// Where it hands over the mail, and where it comes from and goes back to.
-    virtual glm::vec3 porch_point() const = 0;
-    virtual glm::vec3 start_point() const = 0;
-    /// Its state ("deliver", "scattered", "walk_out", "away", ...).
-    virtual std::string carrier_state() const = 0;
-    virtual void set_carrier_state(const std::string& state) = 0;
-    /// Sets the timer of its state (s).
-    virtual void set_state_timer(float seconds) = 0;
-    /// The letters of this visit (some may be gone).
-    virtual std::vector<engine::Node*> letters() const = 0;
-    /// Frees the letters left behind in the yard and forgets them.
-    virtual void clear_yard_letters() = 0;
-};
-
 }  // namespace grivvy

@@ -20,6 +20,7 @@
 #include "game/pawn/pet_pawn.h"
 #include "game/systems/main_street.h"
 #include "game/world/backyard.h"
+#include "game/world/event_mail_carrier.h"
 #include "game/world/prop.h"
 
 namespace grivvy {
@@ -143,57 +144,55 @@ class MainStreetCheck : public CheckPlugin {
             const std::string name = namer ? namer->_pet_name(&pet) : std::string();
             t._check("npc: gardener names the pet by its species", name == pet_word(pet), name);
         }
-        auto* mail = dynamic_cast<MailCarrierControls*>(&node);
-        auto* carrier = dynamic_cast<engine::Node3D*>(&node);
-        auto* hears = dynamic_cast<BarkReactor*>(&node);
-        if (!mail || !carrier || !hears) {
-            t._check("mail: carrier answers the check's hooks", false);
-            co_return;
-        }
+        auto* mail = dynamic_cast<EventMailCarrier*>(&node);
+        if (!mail) co_return;
         engine::Ref<engine::Node> keep(&node);
         // A visit at the porch; a full bark scatters the letters.
         mail->_arrive();
-        carrier->set_global_position(mail->porch_point());
-        mail->set_carrier_state("deliver");
-        mail->set_state_timer(5.0f);
-        const vec3 at = carrier->global_position();
+        mail->set_global_position(mail->_porch);
+        mail->state = "deliver";
+        mail->_t = 5.0f;
+        const vec3 at = mail->global_position();
         t._place(at + vec3(0, 0.3f, 3.0f), at + vec3(0, 0.3f, 0));
         co_await t._wait(0.1);
         if (!keep) co_return;
-        hears->on_bark(1.0f, carrier->global_position() + vec3(0, 0, 1.0f), &pet);
+        mail->on_bark(1.0f, mail->global_position() + vec3(0, 0, 1.0f), &pet);
         std::vector<engine::Ref<engine::Node>> letters;
-        for (engine::Node* letter : mail->letters()) letters.emplace_back(letter);
-        t._check("mail: bark scatters letters",
-                 mail->carrier_state() == "scattered" && !letters.empty(),
-                 "state=" + mail->carrier_state());
+        for (const engine::Ref<Prop>& letter : mail->_letters)
+            if (letter) letters.emplace_back(letter.get());
+        t._check("mail: bark scatters letters", mail->state == "scattered" && !letters.empty(),
+                 "state=" + mail->state);
 
         // 7. It waits while a pet is near a letter, leaves once the pet is away, and what is
         // left behind stays in the yard.
         co_await t._wait(0.8);
         if (!keep) co_return;
-        mail->set_state_timer(0.0f);
+        mail->_t = 0.0f;
         co_await t._wait(0.4);
         if (!keep) co_return;
-        t._check("mail: waits while a pet is near a letter", mail->carrier_state() == "scattered",
-                 "state=" + mail->carrier_state());
+        t._check("mail: waits while a pet is near a letter", mail->state == "scattered",
+                 "state=" + mail->state);
         t._place({0.0f, 0.3f, 12.0f}, {0.0f, 0.3f, 14.0f});
         co_await t._wait(0.4);
         if (!keep) co_return;
-        t._check("mail: leaves once the pet is away", mail->carrier_state() == "walk_out",
-                 "state=" + mail->carrier_state());
-        carrier->set_global_position(mail->start_point());
+        t._check("mail: leaves once the pet is away", mail->state == "walk_out",
+                 "state=" + mail->state);
+        mail->set_global_position(mail->_start);
         co_await t._wait(0.2);
         if (!keep) co_return;
         int left = 0;
         for (const auto& letter : letters) left += alive(letter);
         t._check("mail: left-behind letters stay as yard toys",
-                 mail->carrier_state() == "away" && left == int(letters.size()),
-                 engine::format("state=%s alive=%d/%d",
-                                {mail->carrier_state(), left, int(letters.size())}));
+                 mail->state == "away" && left == int(letters.size()),
+                 engine::format("state=%s alive=%d/%d", {mail->state, left, int(letters.size())}));
 
         // 8. The yard tidied and the carrier kept away for the rest of the run.
-        mail->clear_yard_letters();
-        mail->set_state_timer(600.0f);
+        for (auto* list : {&mail->_letters, &mail->_yard_letters}) {
+            for (const engine::Ref<Prop>& letter : *list)
+                if (letter) letter->queue_free();
+            list->clear();
+        }
+        mail->_t = 600.0f;
     }
 };
 

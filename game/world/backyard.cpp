@@ -17,8 +17,11 @@
 #include "game/core/registry.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/world/dig_spot.h"
+#include "game/world/gardener.h"
 #include "game/world/ghost_blueprint.h"
+#include "game/world/magpie.h"
 #include "game/world/need_station.h"
+#include "game/world/squirrel.h"
 #include "game/world/yard_layout.h"
 
 namespace grivvy {
@@ -128,11 +131,25 @@ void Backyard::_add_need_stations() {
     }
 }
 
-// Not in the game yet: the gardener (yard_layout::GARDENER_PATROL), the squirrel (TREES) and
-// the magpie (TREES[1], facing the yard's centre).
-void Backyard::_add_gardener() {}
-void Backyard::_add_squirrel() {}
-void Backyard::_add_magpie() {}
+void Backyard::_add_gardener() {
+    auto made = std::make_unique<Gardener>();
+    made->setup({yard_layout::GARDENER_PATROL.begin(), yard_layout::GARDENER_PATROL.end()});
+    made->set_position(yard_layout::GARDENER_START);
+    add_child(std::move(made));
+}
+
+void Backyard::_add_squirrel() {
+    auto made = std::make_unique<Squirrel>();
+    made->setup({TREES.begin(), TREES.end()});
+    made->set_position(yard_layout::SQUIRREL_START);
+    add_child(std::move(made));
+}
+
+void Backyard::_add_magpie() {
+    // Added first: its nest goes up at the end of the frame, after this set-up.
+    Magpie* magpie = add_child(std::make_unique<Magpie>());
+    magpie->setup(TREES[1], glm::vec3(0.0f));
+}
 
 void Backyard::_add_placed_sites() {
     Game* game = Game::get();
@@ -157,6 +174,11 @@ engine::Node* Backyard::spawn_placed(const std::shared_ptr<Json>& entry) {
 }
 
 bool Backyard::event_script_qualifies(std::string_view script) {
+    // The path comes from data: a plain relative path in the game folder, nothing that could
+    // climb out of it or name another folder by an absolute path.
+    if (script.empty() || script.front() == '/' || script.find('\\') != std::string_view::npos ||
+        script.find("..") != std::string_view::npos)
+        return false;
     std::string path = Plugins::normalise(script);
     if (!Plugins::file_name(path).starts_with(EVENT_PREFIX)) return false;
     for (const std::string& s : Plugins::scripts_in(EVENTS_FOLDER))

@@ -70,10 +70,11 @@ inline constexpr std::array<NeedStationRow, 3> NEED_STATIONS{{
      {-6.5f, 0.0f, -8.0f}},
 }};
 
-/// The gardener's patrol, and where he and the squirrel start.
+/// The gardener's loop, and where he and the squirrel start. The west leg runs at x -4.2,
+/// clear of the picnic table and its bench (which end at x -4.8).
 inline constexpr std::array<glm::vec3, 4> GARDENER_PATROL{
-    {{-5.0f, 0.0f, -6.0f}, {5.0f, 0.0f, -6.0f}, {5.0f, 0.0f, -1.0f}, {-5.0f, 0.0f, -1.0f}}};
-inline constexpr glm::vec3 GARDENER_START{-5.0f, 0.1f, -6.0f};
+    {{-4.2f, 0.0f, -6.0f}, {5.0f, 0.0f, -6.0f}, {5.0f, 0.0f, -1.0f}, {-4.2f, 0.0f, -1.0f}}};
+inline constexpr glm::vec3 GARDENER_START{-4.2f, 0.1f, -6.0f};
 inline constexpr glm::vec3 SQUIRREL_START{8.0f, 0.0f, 9.0f};
 
 /// The paddling pool's water volume: its size and centre (its surface is at y 0.5).

@@ -127,12 +127,17 @@ TEST_F(BackyardTest, BuildsEnvironmentYardPropsThenSystemsAsDirectChildren) {
     auto add = [&](const char* id, int n) { expected.insert(expected.end(), n, id); };
     add("stick", 6), add("plank", 3), add("ball", 4), add("gnome", 4), add("bucket", 2);
     add("crate", 3), add("sock", 1), add("box", 10);
+    const size_t layout = expected.size();
+    // Then the props of the actors: the gardener's sausage and hat, the picnic's sandwich.
+    add("sausage", 1), add("hat", 1), add("sandwich", 1);
     std::vector<Prop*> props = yard_props_of(*world);
     ASSERT_EQ(props.size(), expected.size());
     std::set<std::string> names;
     for (size_t i = 0; i < props.size(); ++i) {
         EXPECT_EQ(props[i]->item_id, expected[i]) << i;
-        EXPECT_EQ(props[i]->index(), props[0]->index() + static_cast<int>(i));
+        if (i < layout) {
+            EXPECT_EQ(props[i]->index(), props[0]->index() + static_cast<int>(i));
+        }
         names.insert(props[i]->name());
     }
     EXPECT_EQ(props[0]->name(), "Prop_stick");
@@ -252,8 +257,11 @@ TEST_F(BackyardTest, NothingTipsOverOrFallsThroughWhileTheYardSettles) {
         }
     }
     // The box tower still stands.
-    std::vector<Prop*> props = yard_props_of(*world);
-    EXPECT_NEAR(props.back()->global_position().y, 1.79f, 0.05f);
+    std::vector<Prop*> boxes;
+    for (Prop* p : props_of(*world))
+        if (p->item_id == "box") boxes.push_back(p);
+    ASSERT_EQ(boxes.size(), 10u);
+    EXPECT_NEAR(boxes.back()->global_position().y, 1.79f, 0.05f);
 }
 
 TEST_F(BackyardTest, TwoBuildsGiveTheSameDecoration) {
@@ -321,6 +329,11 @@ TEST_F(BackyardTest, OnlyRegisteredEventScriptsOfTheWorldFolderQualify) {
         {"game/critters/event_outside.cpp", false},   // outside the folder
         {"game/world/deeper/event_nested.cpp", false},
         {"game/world/../critters/event_outside.cpp", false},
+        // The path comes from data: nothing that climbs, however it ends up.
+        {"game/world/../world/event_fixture.cpp", false},
+        {"game/../game/world/event_fixture.cpp", false},
+        {"/elsewhere/game/world/event_fixture.cpp", false},
+        {"game\\world\\event_fixture.cpp", false},
         {"", false},
     };
     for (const auto& [script, ok] : cases)
@@ -354,10 +367,16 @@ TEST_F(BackyardTest, YardEventsAreSetUpAndPlacedBeforeTheyEnter) {
     EXPECT_LT(events[1]->index(), world->find_child("AaFixture")->index());
 }
 
-TEST_F(BackyardTest, ShippedEventsWithoutTheirScriptsMakeNothing) {
+TEST_F(BackyardTest, ShippedEventsStandWhereTheirRecordsSay) {
     start_world();
     EXPECT_EQ(reg().events.size(), 3u);
-    for (auto& c : world->children()) EXPECT_FALSE(c->name().starts_with("Event_")) << c->name();
+    for (auto [id, record] : reg().events) {
+        auto* ev = dynamic_cast<engine::Node3D*>(world->find_child("Event_" + id));
+        ASSERT_NE(ev, nullptr) << id;
+        EXPECT_EQ(ev->position(), ej::vec3(record, "pos", glm::vec3(-1.0f))) << id;
+        EXPECT_NEAR(ev->rotation().y,
+                    engine::math::deg_to_rad(float(ej::num(record, "rot_deg", 0.0))), 1e-5f);
+    }
 }
 
 // ---- placed sites ----
