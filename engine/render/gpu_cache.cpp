@@ -1,4 +1,4 @@
-#include "engine/render/gpu_cache.h"
+#include "engine/render/internal/gpu_cache.h"
 
 #include <algorithm>
 #include <glm/vec2.hpp>
