@@ -15,23 +15,20 @@ namespace engine {
 namespace {
 
 // Reads a framebuffer's colour as RGBA rows from the top, opaque.
-io::Image read_pixels(GLuint fbo, glm::ivec2 size) {
-    io::Image shot;
-    if (size.x <= 0 || size.y <= 0) return shot;
+Image read_pixels(GLuint fbo, glm::ivec2 size) {
+    Image shot(size.x, size.y);
+    if (shot.empty() || shot.width() != size.x || shot.height() != size.y) return {};
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     size_t row = size_t(size.x) * 4;
     std::vector<uint8_t> bottom_up(row * size_t(size.y));
     glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
-    shot.width = size.x;
-    shot.height = size.y;
-    shot.channels = 4;
-    shot.pixels.resize(bottom_up.size());
+    std::span<uint8_t> pixels = shot.pixels();
     for (int y = 0; y < size.y; ++y)
-        std::memcpy(shot.pixels.data() + size_t(y) * row,
+        std::memcpy(pixels.data() + size_t(y) * row,
                     bottom_up.data() + size_t(size.y - 1 - y) * row, row);
-    for (size_t i = 3; i < shot.pixels.size(); i += 4) shot.pixels[i] = 255;
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
     return shot;
 }
 
@@ -232,10 +229,10 @@ void Renderer::Impl::prune(RenderWorld& world) {
 
 // ---- RenderBackend ----
 
-io::Image Renderer::Impl::capture(const Viewport& viewport) {
+Image Renderer::Impl::capture(const Viewport& viewport) {
     GLint old = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &old);
-    io::Image shot;
+    Image shot;
     if (&viewport == &tree.server<RenderWorld>().main_viewport()) {
         if (screen_drawn) shot = read_pixels(screen_copy_fbo, screen_copy_size);
     } else {

@@ -293,7 +293,7 @@ struct Renderer::Impl final : RenderBackend {
 
     void draw(glm::ivec2 size);
     void prune(RenderWorld& world);
-    io::Image capture(const Viewport& viewport) override;
+    Image capture(const Viewport& viewport) override;
 
     // ---- render targets (render_targets.cpp) ----
 

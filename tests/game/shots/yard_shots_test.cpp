@@ -89,21 +89,23 @@ Rect around(vec2 at, int half) {
 }
 
 /// The share (0..1) of the pixels of `r` that are of `kind`.
-float share(const engine::io::Image& img, Rect r, Kind kind) {
+float share(const engine::Image& img, Rect r, Kind kind) {
     r = clip(r);
     long n = 0, hits = 0;
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; ++x, ++n)
-            if (kind(hsv(img.pixels.data() + (size_t(y) * img.width + x) * img.channels))) ++hits;
+            if (kind(hsv(img.pixels().data() +
+                         (size_t(y) * img.width() + x) * engine::Image::CHANNELS)))
+                ++hits;
     return n ? float(hits) / float(n) : 0.0f;
 }
 
 /// A drawn frame rather than a cleared or flat one: many colours, none of them over most of it.
-void expect_not_blank(const engine::io::Image& img) {
+void expect_not_blank(const engine::Image& img) {
     std::unordered_map<uint32_t, long> bins;  // 5 bits a channel
-    const size_t n = size_t(img.width) * img.height;
+    const size_t n = size_t(img.width()) * img.height();
     for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = img.pixels.data() + i * img.channels;
+        const uint8_t* p = img.pixels().data() + i * engine::Image::CHANNELS;
         ++bins[(uint32_t(p[0] >> 3) << 10) | (uint32_t(p[1] >> 3) << 5) | uint32_t(p[2] >> 3)];
     }
     long top = 0;
@@ -147,15 +149,15 @@ struct YardShots : ::testing::Test {
     /// One pass of the window's loop: events, a 1/60 s frame, drawing.
     void frame() { app->run_frame(1.0 / 60.0); }
     /// The next drawn frame, saved as `<name>.png` when GRIVVY_RENDER_SHOTS names a folder.
-    engine::io::Image shoot(const std::string& name) {
+    engine::Image shoot(const std::string& name) {
         engine::Window* window = app->window();
         if (!window) return {};
         window->request_capture();
         frame();
-        engine::io::Image img = window->last_capture();
-        EXPECT_EQ(img.width, WIDTH);
-        EXPECT_EQ(img.height, HEIGHT);
-        if (!img.valid()) return {};
+        engine::Image img = window->last_capture();
+        EXPECT_EQ(img.width(), WIDTH);
+        EXPECT_EQ(img.height(), HEIGHT);
+        if (img.empty()) return {};
         if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS")) {
             std::error_code ec;
             std::filesystem::create_directories(dir, ec);
@@ -214,8 +216,8 @@ struct YardShots : ::testing::Test {
 // Player 1's pet camera right after start: the yard under a blue sky, the pet in the middle.
 TEST_F(YardShots, StartView) {
     advance(0.5);  // the pet lands, the camera settles behind it
-    engine::io::Image img = shoot("start_view");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("start_view");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     EXPECT_GT(share(img, {0, 0, WIDTH, HEIGHT / 10}, sky_blue), 0.5f) << "sky blue in the top rows";
     const engine::Camera3D& cam = *pet->camera;
@@ -232,8 +234,8 @@ TEST_F(YardShots, DogFaceAndCarrying) {
     advance(0.5);  // the camera catches up with the moved pet
     const engine::Camera3D& cam = *pet->camera;
     {
-        engine::io::Image img = shoot("dog_front");
-        ASSERT_TRUE(img.valid());
+        engine::Image img = shoot("dog_front");
+        ASSERT_FALSE(img.empty());
         expect_not_blank(img);
         const vec3 head = pet->head->global_position();
         Rect r = around(on_screen(cam, head), pixels(cam, head, pet->head_top * 1.3f));
@@ -252,8 +254,8 @@ TEST_F(YardShots, DogFaceAndCarrying) {
     pet->cam_yaw += 0.6f;
     advance(0.3);
     ASSERT_TRUE(bite->is_carrying());
-    engine::io::Image img = shoot("carrying");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("carrying");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     const vec3 mouth = pet->mouth->global_position();
     Rect r = around(on_screen(cam, mouth), pixels(cam, mouth, 0.3f));
@@ -282,8 +284,8 @@ TEST_F(YardShots, DoghouseHalfFilledAndFinished) {
     ASSERT_EQ(site->missing(), 3);
     advance(0.7);
     {
-        engine::io::Image img = shoot("site_half_filled");
-        ASSERT_TRUE(img.valid());
+        engine::Image img = shoot("site_half_filled");
+        ASSERT_FALSE(img.empty());
         expect_not_blank(img);
         Rect r = site_rect(*site, *cam);
         EXPECT_GT(share(img, r, site_cyan), 0.3f) << "the cyan fill";
@@ -293,8 +295,8 @@ TEST_F(YardShots, DoghouseHalfFilledAndFinished) {
     deliver(*site, {"stick", "stick", "plank"});
     ASSERT_TRUE(site->is_built());
     advance(2.5);  // the pop settles and the confetti is gone
-    engine::io::Image img = shoot("doghouse_built");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("doghouse_built");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     Rect r = site_rect(*site, *cam, 1.4f);  // and the roof above
     EXPECT_LT(share(img, r, site_cyan), 0.03f) << "no cyan left";
