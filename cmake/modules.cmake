@@ -1,7 +1,7 @@
-# Each engine module is a static library made of the sources in engine/<name>/.
+# Each engine module is a static library made of the sources in engine/<name>/ and its sub-folders.
 function(grivvy_engine_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/${name}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/${name}/*.cpp)
   if(NOT sources)
     return()
   endif()

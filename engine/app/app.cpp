@@ -212,9 +212,9 @@ struct App::Impl final : WindowBackend {
     }
 
     // The back buffer as RGBA rows from the top, opaque.
-    io::Image read_back(glm::ivec2 size) {
-        io::Image shot;
-        if (size.x <= 0 || size.y <= 0) return shot;
+    Image read_back(glm::ivec2 size) {
+        Image shot(size.x, size.y);
+        if (shot.empty() || shot.width() != size.x || shot.height() != size.y) return {};
         GLint read_fb = 0, pack_buffer = 0, alignment = 4;
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fb);
         glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
@@ -232,14 +232,11 @@ struct App::Impl final : WindowBackend {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(pack_buffer));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_fb));
 
-        shot.width = size.x;
-        shot.height = size.y;
-        shot.channels = 4;
-        shot.pixels.resize(bottom_up.size());
+        std::span<uint8_t> pixels = shot.pixels();
         for (int y = 0; y < size.y; ++y)
             std::copy_n(bottom_up.data() + size_t(size.y - 1 - y) * row, row,
-                        shot.pixels.data() + size_t(y) * row);
-        for (size_t i = 3; i < shot.pixels.size(); i += 4) shot.pixels[i] = 255;
+                        pixels.data() + size_t(y) * row);
+        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
         return shot;
     }
 

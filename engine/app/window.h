@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/image.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/image_codec.h"
 
 namespace engine {
 
@@ -56,7 +56,7 @@ class Window : public TreeServer {
     bool capture_pending() const { return capture_requested_; }
     /// The last frame read back (empty before the first), and the tree's process frame that
     /// drew it.
-    const io::Image& last_capture() const { return last_capture_; }
+    const Image& last_capture() const { return last_capture_; }
     uint64_t last_capture_frame() const { return last_capture_frame_; }
 
     /// Called every frame after the renderer has drawn and before the frame is shown, with the
@@ -68,7 +68,7 @@ class Window : public TreeServer {
     const DrawCallback& draw_callback() const { return draw_; }
     /// Whether a capture was asked for; clears the request.
     bool take_capture_request();
-    void store_capture(io::Image capture, uint64_t frame) {
+    void store_capture(Image capture, uint64_t frame) {
         last_capture_ = std::move(capture);
         last_capture_frame_ = frame;
     }
@@ -77,7 +77,7 @@ class Window : public TreeServer {
     WindowBackend* backend_ = nullptr;
     DrawCallback draw_;
     bool capture_requested_ = false;
-    io::Image last_capture_;
+    Image last_capture_;
     uint64_t last_capture_frame_ = 0;
 };
 

@@ -4,15 +4,12 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/io/files.h"
 
 namespace engine::io {
 namespace {
-
-// A decoded image may not claim more pixels than this (a hostile header must not make us
-// allocate gigabytes).
-constexpr uint64_t MAX_DECODED_PIXELS = 16384ull * 16384ull;
 
 void append_bytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
@@ -22,18 +19,12 @@ void append_bytes(void* context, void* data, int size) {
 
 }  // namespace
 
-bool Image::valid() const {
-    if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return false;
-    uint64_t row = static_cast<uint64_t>(width) * static_cast<uint64_t>(channels);
-    if (row > 0x7fffffffull) return false;  // stb takes the row stride as an int
-    return pixels.size() == row * static_cast<uint64_t>(height);
-}
-
 std::vector<uint8_t> encode_png(const Image& image) {
     std::vector<uint8_t> out;
-    if (!image.valid()) return out;
-    int ok = stbi_write_png_to_func(append_bytes, &out, image.width, image.height, image.channels,
-                                    image.pixels.data(), image.width * image.channels);
+    if (image.empty()) return out;
+    int ok =
+        stbi_write_png_to_func(append_bytes, &out, image.width(), image.height(), Image::CHANNELS,
+                               image.pixels().data(), image.width() * Image::CHANNELS);
     if (!ok) out.clear();
     return out;
 }
@@ -47,9 +38,10 @@ bool save_png(const std::filesystem::path& path, const Image& image) {
 
 std::vector<uint8_t> encode_jpeg(const Image& image, int quality) {
     std::vector<uint8_t> out;
-    if (!image.valid()) return out;
-    int ok = stbi_write_jpg_to_func(append_bytes, &out, image.width, image.height, image.channels,
-                                    image.pixels.data(), std::clamp(quality, 1, 100));
+    if (image.empty()) return out;
+    int ok =
+        stbi_write_jpg_to_func(append_bytes, &out, image.width(), image.height(), Image::CHANNELS,
+                               image.pixels().data(), std::clamp(quality, 1, 100));
     if (!ok) out.clear();
     return out;
 }
@@ -59,16 +51,12 @@ std::optional<Image> decode_png(std::span<const uint8_t> bytes) {
     int len = static_cast<int>(bytes.size());
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp)) return std::nullopt;
-    if (w <= 0 || h <= 0 ||
-        static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > MAX_DECODED_PIXELS)
-        return std::nullopt;
-    stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, 4);
+    // A hostile header must not make us allocate more than the largest image.
+    if (w <= 0 || h <= 0 || w > Image::MAX_SIZE || h > Image::MAX_SIZE) return std::nullopt;
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, Image::CHANNELS);
     if (!data) return std::nullopt;
-    Image img;
-    img.width = w;
-    img.height = h;
-    img.channels = 4;
-    img.pixels.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    Image img(w, h);
+    std::memcpy(img.pixels().data(), data, img.pixels().size());
     stbi_image_free(data);
     return img;
 }

@@ -7,29 +7,20 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/image.h"
+
 /// Image files and their text form: PNG and JPEG encoding, PNG decoding, base64. Failures are
 /// reported by the result, never thrown.
 namespace engine::io {
 
-/// 8-bit pixels, rows top to bottom, `channels` bytes a pixel (3: RGB, 4: RGBA).
-struct Image {
-    int width = 0;
-    int height = 0;
-    int channels = 4;
-    std::vector<uint8_t> pixels;
-
-    /// Whether the sizes are positive, the channels 3 or 4 and the pixels fill the image.
-    bool valid() const;
-};
-
-/// PNG bytes of an RGB or RGBA image; empty when the image is not valid.
+/// PNG bytes of an image (RGBA); empty for an empty image.
 std::vector<uint8_t> encode_png(const Image& image);
 /// Writes the PNG through `write_file_atomic`; false when encoding or writing fails.
 bool save_png(const std::filesystem::path& path, const Image& image);
-/// JPEG bytes at `quality` 1..100 (clamped); alpha is dropped. Empty when the image is not valid.
+/// JPEG bytes at `quality` 1..100 (clamped); alpha is dropped. Empty for an empty image.
 std::vector<uint8_t> encode_jpeg(const Image& image, int quality);
-/// The image in a PNG file's bytes as RGBA; none when the bytes are not a readable image or it
-/// is larger than 16384 x 16384 pixels in all.
+/// The image in a PNG file's bytes (RGBA); none when the bytes are not a readable image or it
+/// is wider or taller than `Image::MAX_SIZE` pixels.
 std::optional<Image> decode_png(std::span<const uint8_t> bytes);
 
 /// Standard base64 (RFC 4648 alphabet, '=' padding).

@@ -1,4 +1,4 @@
-#include "engine/render/gpu_cache.h"
+#include "engine/render/internal/gpu_cache.h"
 
 #include <algorithm>
 #include <glm/vec2.hpp>
@@ -102,7 +102,6 @@ GpuCache::~GpuCache() {
     for (auto& [id, e] : textures_) glDeleteTextures(1, &e.id);
     for (auto& [id, e] : instances_) glDeleteBuffers(1, &e.vbo);
     for (PageEntry& p : pages_) glDeleteTextures(1, &p.id);
-    for (auto& [key, e] : canvas_) glDeleteTextures(1, &e.id);
     glDeleteTextures(1, &white_);
 }
 
@@ -127,28 +126,44 @@ const std::vector<Surface>& GpuCache::mesh(const std::shared_ptr<Mesh>& mesh) {
     return e.surfaces;
 }
 
-GLuint GpuCache::texture(const std::shared_ptr<ImageTexture>& texture) {
-    if (!texture || texture->image().empty()) return white_;
-    TextureEntry& e = textures_[texture->id()];
-    if (e.id && e.version == texture->version()) return e.id;
+GLuint GpuCache::picture(const std::shared_ptr<const void>& owner, uint64_t version,
+                         const Image& image, const Sampling& sampling) {
+    TextureEntry& e = textures_[owner.get()];
+    // A new picture at a freed one's address is uploaded afresh.
+    if (e.id && e.version == version && !e.owner.expired()) return e.id;
     if (!e.id) glGenTextures(1, &e.id);
-    e.owner = texture;
-    e.version = texture->version();
-    const Image& image = texture->image();
+    e.owner = owner;
+    e.version = version;
     glBindTexture(GL_TEXTURE_2D, e.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width(), image.height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, image.data().data());
-    bool linear = texture->filter() == ImageTexture::Filter::Linear;
-    GLint min = texture->mipmaps() ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
-                                   : (linear ? GL_LINEAR : GL_NEAREST);
-    if (texture->mipmaps()) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexImage2D(GL_TEXTURE_2D, 0, sampling.srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, image.width(),
+                 image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels().data());
+    const bool linear = sampling.linear;
+    GLint min = sampling.mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
+                                 : (linear ? GL_LINEAR : GL_NEAREST);
+    if (sampling.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-    GLint wrap = texture->repeat() ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    GLint wrap = sampling.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     return e.id;
+}
+
+GLuint GpuCache::texture(const std::shared_ptr<ImageTexture>& texture) {
+    if (!texture || texture->image().empty()) return white_;
+    Sampling sampling;
+    sampling.srgb = true;
+    sampling.mipmaps = texture->mipmaps();
+    sampling.linear = texture->filter() == ImageTexture::Filter::Linear;
+    sampling.repeat = texture->repeat();
+    return picture(texture, texture->version(), texture->image(), sampling);
+}
+
+GLuint GpuCache::canvas_texture(const std::shared_ptr<const CanvasTexture>& texture) {
+    auto* pixels = dynamic_cast<const PixelTexture*>(texture.get());
+    if (!pixels || pixels->image().empty()) return 0;
+    return picture(texture, pixels->version(), pixels->image(), Sampling{});
 }
 
 GLuint GpuCache::instances(const std::shared_ptr<MultiMesh>& multimesh, int& count) {
@@ -203,30 +218,6 @@ GLuint GpuCache::atlas_page(int index, const AtlasPage& page) {
     return e.id;
 }
 
-GLuint GpuCache::canvas_texture(const std::shared_ptr<const CanvasTexture>& texture) {
-    auto* pixels = dynamic_cast<const PixelTexture*>(texture.get());
-    if (!pixels || !pixels->image().valid()) return 0;
-    CanvasEntry& e = canvas_[texture.get()];
-    // A new picture at a freed one's address is uploaded afresh.
-    if (e.id && e.version == pixels->version() && !e.owner.expired()) return e.id;
-    if (!e.id) {
-        glGenTextures(1, &e.id);
-        glBindTexture(GL_TEXTURE_2D, e.id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    e.owner = texture;
-    e.version = pixels->version();
-    const io::Image& image = pixels->image();
-    glBindTexture(GL_TEXTURE_2D, e.id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0,
-                 image.channels == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
-    return e.id;
-}
-
 namespace {
 // Drops the entries whose resource is gone, releasing their GPU objects first.
 template <class Map, class Release>
@@ -240,7 +231,6 @@ void drop_expired(Map& map, Release release) {
 }  // namespace
 
 void GpuCache::prune() {
-    drop_expired(canvas_, [](auto& e) { glDeleteTextures(1, &e.id); });
     drop_expired(meshes_, [](const auto& e) {
         auto surfaces = e.surfaces;
         free_surfaces(surfaces);

@@ -7,8 +7,8 @@
 
 namespace engine {
 
-io::Image RenderServer::capture(const Viewport& viewport) const {
-    return backend_ ? backend_->capture(viewport) : io::Image{};
+Image RenderServer::capture(const Viewport& viewport) const {
+    return backend_ ? backend_->capture(viewport) : Image{};
 }
 
 void RenderServer::set_screen_rect(const SubViewport* viewport, ScreenRect rect) {

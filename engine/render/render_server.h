@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/image.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/image_codec.h"
 
 namespace engine {
 
@@ -28,7 +28,7 @@ class RenderBackend {
     virtual ~RenderBackend() = default;
     /// The last frame drawn for `viewport` (RGBA, rows from the top, opaque); empty when it has
     /// not been drawn yet.
-    virtual io::Image capture(const Viewport& viewport) = 0;
+    virtual Image capture(const Viewport& viewport) = 0;
 };
 
 /// Knobs of the renderer's cost; the defaults suit a software rasteriser at 720p.
@@ -69,7 +69,7 @@ class RenderServer : public TreeServer {
     /// The last drawn frame of the main viewport (the 3D view with the split views and the
     /// interface over it) or of a sub-viewport (its 3D view alone), RGBA rows from the top;
     /// empty when headless or before the viewport's first frame.
-    io::Image capture(const Viewport& viewport) const;
+    Image capture(const Viewport& viewport) const;
 
     /// Shows a sub-viewport's picture in `rect` of the screen, over the main 3D view and under
     /// the interface; an empty rect stops showing it. Split views are laid out with this, or

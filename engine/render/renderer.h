@@ -22,8 +22,10 @@ class Renderer {
     /// Draws one frame into the default framebuffer of `drawable_size` pixels.
     void draw(glm::ivec2 drawable_size);
 
-  private:
+    /// The GL side, private to engine/render (declared in its internal/ folder).
     struct Impl;
+
+  private:
     explicit Renderer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -1,4 +1,4 @@
-#include "engine/render/shaders.h"
+#include "engine/render/internal/shaders.h"
 
 namespace engine::shaders {
 

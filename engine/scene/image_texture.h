@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "engine/scene/image.h"
+#include "engine/core/image.h"
 #include "engine/scene/resource.h"
 
 namespace engine {

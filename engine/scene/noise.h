@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/scene/image.h"
+#include "engine/core/image.h"
 
 namespace engine {
 

@@ -2,9 +2,10 @@
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <memory>
+#include <utility>
 
 #include "engine/core/color.h"
-#include "engine/io/image_codec.h"
+#include "engine/core/image.h"
 
 namespace engine {
 
@@ -18,23 +19,21 @@ class CanvasTexture {
     virtual glm::ivec2 size() const = 0;
 };
 
-/// A texture from CPU pixels (RGBA, rows from the top). The renderer uploads it again when
-/// `version()` has moved on.
+/// A texture from CPU pixels (display colours). The renderer uploads it again when `version()`
+/// has moved on.
 class PixelTexture : public CanvasTexture {
   public:
-    /// An RGB image becomes RGBA; an image that is not valid gives an empty texture.
-    explicit PixelTexture(io::Image image);
-    /// A `width` x `height` texture of one colour (placeholders).
+    explicit PixelTexture(Image image) : image_(std::move(image)) {}
+    /// A `width` x `height` texture of one colour (placeholders; at least 1 x 1).
     static std::shared_ptr<PixelTexture> solid(int width, int height, Color color);
 
-    glm::ivec2 size() const override { return {image_.width, image_.height}; }
-    /// Always 4 channels.
-    const io::Image& image() const { return image_; }
-    void set_image(io::Image image);
+    glm::ivec2 size() const override { return {image_.width(), image_.height()}; }
+    const Image& image() const { return image_; }
+    void set_image(Image image);
     std::uint64_t version() const { return version_; }
 
   private:
-    io::Image image_;
+    Image image_;
     std::uint64_t version_ = 1;
 };
 

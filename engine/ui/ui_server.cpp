@@ -7,6 +7,7 @@
 
 #include "engine/core/guard.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_layer.h"
 
 namespace engine {
 namespace {

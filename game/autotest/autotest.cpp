@@ -272,7 +272,7 @@ engine::Task<> Autotest::_shot(std::string shot_name) {
     engine::SceneTree* t = tree();
     if (!shots || !t) co_return;
     co_await t->frame_drawn();
-    engine::io::Image picture =
+    engine::Image picture =
         t->server<engine::RenderServer>().capture(t->server<engine::RenderWorld>().main_viewport());
     engine::io::save_png(engine::io::game_path(SHOTS_FOLDER) / (shot_name + ".png"), picture);
 }

@@ -7,7 +7,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
 #include "engine/os/random.h"
-#include "engine/scene/box_mesh.h"
+#include "engine/scene/primitives/box_mesh.h"
 #include "engine/scene/mesh_instance3d.h"
 #include "engine/scene/standard_material3d.h"
 #include "game/core/game.h"

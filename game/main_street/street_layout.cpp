@@ -6,7 +6,7 @@
 #include "engine/core/math.h"
 #include "engine/physics/bodies.h"
 #include "engine/physics/shape.h"
-#include "engine/scene/box_mesh.h"
+#include "engine/scene/primitives/box_mesh.h"
 #include "engine/scene/label3d.h"
 #include "engine/scene/mesh_instance3d.h"
 #include "engine/scene/standard_material3d.h"

@@ -8,7 +8,7 @@
 #include "engine/core/plugins.h"
 #include "engine/io/format.h"
 #include "engine/scene/camera3d.h"
-#include "engine/scene/capsule_mesh.h"
+#include "engine/scene/primitives/capsule_mesh.h"
 #include "engine/scene/mesh_instance3d.h"
 #include "engine/scene/multi_mesh_instance3d.h"
 #include "engine/scene/standard_material3d.h"

@@ -4,7 +4,7 @@
 #include "engine/io/json.h"
 #include "engine/os/random.h"
 #include "engine/scene/mesh_instance3d.h"
-#include "engine/scene/sphere_mesh.h"
+#include "engine/scene/primitives/sphere_mesh.h"
 #include "engine/scene/standard_material3d.h"
 #include "game/core/game.h"
 #include "game/core/i18n.h"

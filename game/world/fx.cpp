@@ -8,13 +8,13 @@
 #include "engine/core/tween.h"
 #include "engine/os/os.h"
 #include "engine/physics/physics_world.h"
-#include "engine/scene/box_mesh.h"
 #include "engine/scene/cpu_particles3d.h"
 #include "engine/scene/gradient.h"
 #include "engine/scene/label3d.h"
 #include "engine/scene/mesh_instance3d.h"
+#include "engine/scene/primitives/box_mesh.h"
+#include "engine/scene/primitives/torus_mesh.h"
 #include "engine/scene/standard_material3d.h"
-#include "engine/scene/torus_mesh.h"
 
 namespace grivvy {
 

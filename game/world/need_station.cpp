@@ -4,9 +4,9 @@
 
 #include "engine/io/json.h"
 #include "engine/physics/shape.h"
-#include "engine/scene/cylinder_mesh.h"
 #include "engine/scene/label3d.h"
 #include "engine/scene/mesh_instance3d.h"
+#include "engine/scene/primitives/cylinder_mesh.h"
 #include "engine/scene/standard_material3d.h"
 #include "game/core/collision_layers.h"
 #include "game/core/game.h"

@@ -4,8 +4,8 @@
 
 #include "engine/core/color.h"
 #include "engine/physics/shape.h"
-#include "engine/scene/box_mesh.h"
 #include "engine/scene/mesh_instance3d.h"
+#include "engine/scene/primitives/box_mesh.h"
 #include "engine/scene/standard_material3d.h"
 #include "game/core/collision_layers.h"
 #include "game/core/game.h"

@@ -198,14 +198,13 @@ TEST_F(AppTest, OffscreenWindowDrawsAndCapturesTheFrameTopDown) {
     EXPECT_EQ(drawn_with, size);
     EXPECT_FALSE(window->capture_pending());
 
-    const io::Image& shot = window->last_capture();
-    ASSERT_EQ(shot.width, size.x);
-    ASSERT_EQ(shot.height, size.y);
-    ASSERT_EQ(shot.channels, 4);
-    ASSERT_EQ(shot.pixels.size(), size_t(size.x) * size.y * 4);
+    const Image& shot = window->last_capture();
+    ASSERT_EQ(shot.width(), size.x);
+    ASSERT_EQ(shot.height(), size.y);
+    ASSERT_EQ(shot.pixels().size(), size_t(size.x) * size.y * 4);
     EXPECT_EQ(window->last_capture_frame(), asked_in);
     auto pixel = [&](int x, int y) {
-        const uint8_t* p = &shot.pixels[(size_t(y) * shot.width + x) * 4];
+        const uint8_t* p = &shot.pixels()[(size_t(y) * shot.width() + x) * 4];
         return std::vector<int>{p[0], p[1], p[2], p[3]};
     };
     EXPECT_EQ(pixel(5, 5), (std::vector<int>{51, 102, 153, 255})) << "top-left: clear colour";
@@ -224,8 +223,7 @@ TEST_F(AppTest, OffscreenWindowDrawsAndCapturesTheFrameTopDown) {
     auto back =
         io::decode_png(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->width, shot.width);
-    EXPECT_EQ(back->pixels, shot.pixels);
+    EXPECT_TRUE(*back == shot);
 }
 
 TEST_F(AppTest, ClosingTheWindowQuitsWithZero) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include "engine/io/files.h"
 #include "engine/io/image_codec.h"
@@ -7,37 +8,50 @@
 using namespace engine;
 
 namespace {
-io::Image gradient(int w, int h, int channels) {
-    io::Image img{w, h, channels, {}};
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < channels; ++c)
-                img.pixels.push_back(static_cast<uint8_t>((x * 31 + y * 17 + c * 64) & 255));
+Image gradient(int w, int h) {
+    Image img(w, h);
+    std::span<uint8_t> px = img.pixels();
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<uint8_t>((i / 4 % w * 31 + i / 4 / w * 17 + i % 4 * 64) & 255);
     return img;
 }
 std::span<const uint8_t> bytes_of(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
+// A PNG as another program may write it: `channels` bytes a pixel.
+std::vector<uint8_t> foreign_png(int w, int h, int channels) {
+    std::vector<uint8_t> pixels(size_t(w) * h * channels);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> out;
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) {
+            auto* o = static_cast<std::vector<uint8_t>*>(ctx);
+            o->insert(o->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &out, w, h, channels, pixels.data(), w * channels);
+    return out;
+}
 }  // namespace
 
 TEST(ImageCodec, PngRoundTrip) {
-    io::Image rgba = gradient(13, 7, 4);
+    Image rgba = gradient(13, 7);
     auto png = io::encode_png(rgba);
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png[1], 'P');
     auto back = io::decode_png(png);
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->width, 13);
-    EXPECT_EQ(back->height, 7);
-    EXPECT_EQ(back->pixels, rgba.pixels);
+    EXPECT_EQ(back->width(), 13);
+    EXPECT_EQ(back->height(), 7);
+    EXPECT_TRUE(*back == rgba);
 
-    io::Image rgb = gradient(5, 3, 3);  // decodes with opaque alpha added
-    back = io::decode_png(io::encode_png(rgb));
+    // An RGB file decodes with opaque alpha added.
+    back = io::decode_png(foreign_png(5, 3, 3));
     ASSERT_TRUE(back.has_value());
-    ASSERT_EQ(back->pixels.size(), 5u * 3u * 4u);
+    ASSERT_EQ(back->pixels().size(), 5u * 3u * 4u);
     for (size_t p = 0; p < 15; ++p) {
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(back->pixels[p * 4 + c], rgb.pixels[p * 3 + c]);
-        EXPECT_EQ(back->pixels[p * 4 + 3], 255);
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_EQ(back->pixels()[p * 4 + c], static_cast<uint8_t>((p * 3 + c) * 7));
+        EXPECT_EQ(back->pixels()[p * 4 + 3], 255);
     }
 
     TempDir tmp;
@@ -46,36 +60,35 @@ TEST(ImageCodec, PngRoundTrip) {
     ASSERT_TRUE(file.has_value());
     back = io::decode_png(bytes_of(*file));
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->pixels, rgba.pixels);
+    EXPECT_TRUE(*back == rgba);
 }
 
 TEST(ImageCodec, BadImagesAndBytesFail) {
-    io::Image wrong = gradient(4, 4, 4);
-    wrong.pixels.pop_back();
-    EXPECT_TRUE(io::encode_png(wrong).empty());
-    EXPECT_TRUE(io::encode_png(io::Image{}).empty());
-    EXPECT_TRUE(io::encode_jpeg(io::Image{0, 4, 3, {}}, 60).empty());
+    EXPECT_TRUE(io::encode_png(Image{}).empty());
+    EXPECT_TRUE(io::encode_jpeg(Image(0, 4), 60).empty());
     TempDir tmp;
-    EXPECT_FALSE(io::save_png(tmp / "x.png", wrong));
+    EXPECT_FALSE(io::save_png(tmp / "x.png", Image{}));
     EXPECT_FALSE(io::exists(tmp / "x.png"));
 
     EXPECT_FALSE(io::decode_png({}).has_value());
     EXPECT_FALSE(io::decode_png(bytes_of("not an image at all")).has_value());
-    auto png = io::encode_png(gradient(8, 8, 4));
+    auto png = io::encode_png(gradient(8, 8));
     png.resize(png.size() / 2);  // truncated file
     EXPECT_FALSE(io::decode_png(png).has_value());
+    // Wider than the largest image: refused before decoding.
+    EXPECT_TRUE(io::decode_png(foreign_png(Image::MAX_SIZE, 1, 1)).has_value());
+    EXPECT_FALSE(io::decode_png(foreign_png(Image::MAX_SIZE + 1, 1, 1)).has_value());
 }
 
 TEST(ImageCodec, JpegQuality) {
-    io::Image img = gradient(64, 48, 3);
+    Image img = gradient(64, 48);
     auto low = io::encode_jpeg(img, 10);
     auto high = io::encode_jpeg(img, 95);
     ASSERT_GT(low.size(), 2u);
     EXPECT_EQ(low[0], 0xFF);
     EXPECT_EQ(low[1], 0xD8);
     EXPECT_LT(low.size(), high.size());
-    EXPECT_FALSE(
-        io::encode_jpeg(gradient(8, 8, 4), 500).empty());  // alpha dropped, quality clamped
+    EXPECT_FALSE(io::encode_jpeg(gradient(8, 8), 500).empty());  // alpha dropped, quality clamped
 }
 
 TEST(Base64, KnownVectorsAndRoundTrip) {

@@ -14,7 +14,6 @@
 #include "engine/io/image_codec.h"
 #include "engine/render/render_server.h"
 #include "engine/render/viewport_texture.h"
-#include "engine/scene/box_mesh.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/cpu_particles3d.h"
 #include "engine/scene/directional_light3d.h"
@@ -24,11 +23,12 @@
 #include "engine/scene/multi_mesh_instance3d.h"
 #include "engine/scene/noise.h"
 #include "engine/scene/omni_light3d.h"
-#include "engine/scene/plane_mesh.h"
-#include "engine/scene/quad_mesh.h"
+#include "engine/scene/primitives/box_mesh.h"
+#include "engine/scene/primitives/plane_mesh.h"
+#include "engine/scene/primitives/quad_mesh.h"
+#include "engine/scene/primitives/sphere_mesh.h"
 #include "engine/scene/render_world.h"
 #include "engine/scene/shader_material.h"
-#include "engine/scene/sphere_mesh.h"
 #include "engine/scene/standard_material3d.h"
 #include "engine/scene/sub_viewport.h"
 #include "engine/scene/world_environment.h"
@@ -49,15 +49,15 @@ struct Rgb {
     float luma() const { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
 };
 
-Rgb pixel(const io::Image& img, int x, int y) {
-    x = std::clamp(x, 0, img.width - 1);
-    y = std::clamp(y, 0, img.height - 1);
-    const uint8_t* p = img.pixels.data() + (size_t(y) * img.width + x) * img.channels;
+Rgb pixel(const Image& img, int x, int y) {
+    x = std::clamp(x, 0, img.width() - 1);
+    y = std::clamp(y, 0, img.height() - 1);
+    const uint8_t* p = img.pixels().data() + (size_t(y) * img.width() + x) * Image::CHANNELS;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
 }
 
 // The mean colour of a square of pixels around (x, y).
-Rgb mean(const io::Image& img, glm::vec2 at, int half = 3) {
+Rgb mean(const Image& img, glm::vec2 at, int half = 3) {
     Rgb sum{0, 0, 0};
     int n = 0;
     for (int y = int(at.y) - half; y <= int(at.y) + half; ++y)
@@ -71,7 +71,7 @@ Rgb mean(const io::Image& img, glm::vec2 at, int half = 3) {
 
 // Pixels that differ by more than a little between two pictures of the same size, within a
 // rectangle around `at`.
-int changed_pixels(const io::Image& a, const io::Image& b, glm::vec2 at, int half) {
+int changed_pixels(const Image& a, const Image& b, glm::vec2 at, int half) {
     int n = 0;
     for (int y = int(at.y) - half; y <= int(at.y) + half; ++y)
         for (int x = int(at.x) - half; x <= int(at.x) + half; ++x) {
@@ -256,7 +256,7 @@ class RendererTest : public ::testing::Test {
         server().set_screen_rect(views[1], {{SCREEN.x / 2 + 2, 0}, views[1]->size()});
     }
 
-    io::Image frame() {
+    Image frame() {
         app->run_frame(1.0 / 60.0);
         return server().capture(tree().server<RenderWorld>().main_viewport());
     }
@@ -264,7 +264,7 @@ class RendererTest : public ::testing::Test {
     glm::vec2 on_screen(glm::vec3 world) { return camera->unproject_position(world, SCREEN); }
 
     // Saves a picture for a person to look at when GRIVVY_RENDER_SHOTS names a folder.
-    static void keep(const io::Image& img, const char* name) {
+    static void keep(const Image& img, const char* name) {
         if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS"))
             io::save_png(std::filesystem::path(dir) / name, img);
     }
@@ -283,10 +283,10 @@ TEST_F(RendererTest, ReportsTheAdapterAndCountsTheFrame) {
 
 TEST_F(RendererTest, DrawsSkyShadowsAndLitSurfaces) {
     build_scene(false);
-    io::Image img = frame();
+    Image img = frame();
     keep(img, "scene.png");
-    ASSERT_EQ(img.width, SCREEN.x);
-    ASSERT_EQ(img.height, SCREEN.y);
+    ASSERT_EQ(img.width(), SCREEN.x);
+    ASSERT_EQ(img.height(), SCREEN.y);
 
     // The top rows show the sky: blue above green and red.
     Rgb sky = mean(img, {SCREEN.x / 2.0f, 4.0f});
@@ -335,9 +335,9 @@ TEST_F(RendererTest, EachKindOfDrawingShowsWhereItIs) {
         SCOPED_TRACE(c.name);
         Node3D* n = c.node();
         n->set_visible(true);
-        io::Image shown = frame();
+        Image shown = frame();
         n->set_visible(false);
-        io::Image hidden = frame();
+        Image hidden = frame();
         n->set_visible(true);
         glm::vec2 at = on_screen(c.where);
         EXPECT_GE(changed_pixels(shown, hidden, at, c.half), c.at_least);
@@ -364,27 +364,27 @@ TEST_F(RendererTest, LabelWithoutDepthTestShowsThroughWalls) {
              {0.0f, 4.0f, 5.0f}, "Wall");
     glm::vec2 at = on_screen({0.0f, 4.0f, 0.0f});
     label->set_visible(false);
-    io::Image without = frame();
+    Image without = frame();
     label->set_visible(true);
-    io::Image hidden_behind = frame();
+    Image hidden_behind = frame();
     EXPECT_LT(changed_pixels(without, hidden_behind, at, 30), 5);
     label->set_no_depth_test(true);
-    io::Image on_top = frame();
+    Image on_top = frame();
     EXPECT_GT(changed_pixels(without, on_top, at, 30), 150);
 }
 
 TEST_F(RendererTest, ChangedMeshAndMaterialShowAtOnce) {
     build_scene(false);
-    io::Image before = frame();
+    Image before = frame();
     auto box = std::static_pointer_cast<BoxMesh>(tower->mesh());
     box->set_size({2.5f, 3.0f, 2.5f});  // a new version: uploaded again
-    io::Image wider = frame();
+    Image wider = frame();
     glm::vec2 side = on_screen({1.0f, 1.5f, 1.0f});
     EXPECT_GT(changed_pixels(before, wider, side, 4), 20);
 
     auto mat = std::static_pointer_cast<StandardMaterial3D>(box->material());
     mat->albedo_color = Color::hex("#3050ff");
-    io::Image blue = frame();
+    Image blue = frame();
     Rgb face = mean(blue, on_screen({0.0f, 1.5f, 1.25f}));
     EXPECT_GT(face.b, face.r);
 }
@@ -407,26 +407,26 @@ TEST_F(RendererTest, CullsOutsideTheViewAndTheVisibilityRange) {
 
 TEST_F(RendererTest, SplitViewsShowTheirOwnCamerasOnScreen) {
     build_scene();
-    io::Image screen = frame();
+    Image screen = frame();
     keep(screen, "split_screen.png");
-    io::Image down = server().capture(*views[0]);
-    io::Image up = server().capture(*views[1]);
+    Image down = server().capture(*views[0]);
+    Image up = server().capture(*views[1]);
     keep(down, "split_down.png");
     keep(up, "split_up.png");
-    ASSERT_EQ(down.width, views[0]->size().x);
-    ASSERT_EQ(down.height, views[0]->size().y);
-    ASSERT_EQ(up.width, views[1]->size().x);
+    ASSERT_EQ(down.width(), views[0]->size().x);
+    ASSERT_EQ(down.height(), views[0]->size().y);
+    ASSERT_EQ(up.width(), views[1]->size().x);
 
     // Looking down: the green ground fills the view; looking up: the blue sky does.
-    Rgb ground = mean(down, {down.width * 0.5f, down.height * 0.2f});
-    Rgb sky = mean(up, {up.width * 0.5f, up.height * 0.5f});
+    Rgb ground = mean(down, {down.width() * 0.5f, down.height() * 0.2f});
+    Rgb sky = mean(up, {up.width() * 0.5f, up.height() * 0.5f});
     EXPECT_GT(ground.g, ground.b);
     EXPECT_GT(sky.b, sky.g);
     EXPECT_GT(sky.b, sky.r + 0.1f);
 
     // On the screen each rect shows its own view, the main view below them.
-    glm::vec2 in_left(down.width * 0.5f, down.height * 0.2f);
-    glm::vec2 in_right(SCREEN.x / 2 + 2 + up.width * 0.5f, up.height * 0.5f);
+    glm::vec2 in_left(down.width() * 0.5f, down.height() * 0.2f);
+    glm::vec2 in_right(SCREEN.x / 2 + 2 + up.width() * 0.5f, up.height() * 0.5f);
     Rgb left = mean(screen, in_left), right = mean(screen, in_right);
     EXPECT_NEAR(left.g, ground.g, 0.03f);
     EXPECT_NEAR(right.b, sky.b, 0.03f);
@@ -438,16 +438,16 @@ TEST_F(RendererTest, SplitViewsShowTheirOwnCamerasOnScreen) {
     auto* hidden = root()->make_child<SubViewport>();
     hidden->make_child<Camera3D>();
     frame();
-    EXPECT_TRUE(server().capture(*hidden).pixels.empty());
+    EXPECT_TRUE(server().capture(*hidden).empty());
     hidden->set_update_mode(Viewport::UpdateMode::Always);
     frame();
-    EXPECT_EQ(server().capture(*hidden).width, hidden->size().x);
+    EXPECT_EQ(server().capture(*hidden).width(), hidden->size().x);
 
     // Each capture encodes as PNG and JPEG.
     auto png = io::encode_png(down);
     auto back = io::decode_png(png);
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->pixels, down.pixels);
+    EXPECT_TRUE(*back == down);
     EXPECT_FALSE(io::encode_jpeg(screen, 60).empty());
 
     // A view drawn once keeps its picture and is not drawn again.
@@ -457,8 +457,8 @@ TEST_F(RendererTest, SplitViewsShowTheirOwnCamerasOnScreen) {
     view_cameras[0]->set_position({0.0f, 2.0f, 10.0f});
     view_cameras[0]->look_at({0.0f, 40.0f, 0.0f});
     frame();
-    EXPECT_EQ(server().capture(*views[0]).pixels, server().capture(*views[0]).pixels);
-    Rgb still = mean(server().capture(*views[0]), {down.width * 0.5f, down.height * 0.2f});
+    EXPECT_TRUE(server().capture(*views[0]) == server().capture(*views[0]));
+    Rgb still = mean(server().capture(*views[0]), {down.width() * 0.5f, down.height() * 0.2f});
     EXPECT_NEAR(still.g, ground.g, 0.02f);
 }
 
@@ -471,12 +471,12 @@ TEST_F(RendererTest, InterfaceDrawsOverTheViewsWithItsTextures) {
     flat->set_position({20, 280});
     flat->set_size({60, 40});
 
-    io::Image two;
-    two.width = 2;
-    two.height = 2;
-    two.channels = 4;
     // Top row red and green, bottom row blue and white.
-    two.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    Image two(2, 2);
+    two.set_pixel(0, 0, Color(1, 0, 0));
+    two.set_pixel(1, 0, Color(0, 1, 0));
+    two.set_pixel(0, 1, Color(0, 0, 1));
+    two.set_pixel(1, 1, Color(1, 1, 1));
     auto* pixels = root()->make_child<TextureRect>();
     pixels->set_texture(std::make_shared<PixelTexture>(two));
     pixels->set_position({100, 260});
@@ -488,7 +488,7 @@ TEST_F(RendererTest, InterfaceDrawsOverTheViewsWithItsTextures) {
     view->set_size(glm::vec2(views[1]->size()) * 0.5f);
 
     frame();  // the view's picture exists from the first frame on
-    io::Image screen = frame();
+    Image screen = frame();
     keep(screen, "interface.png");
     auto near = [](Rgb a, Rgb b) {
         return std::abs(a.r - b.r) < 0.04f && std::abs(a.g - b.g) < 0.04f &&
@@ -500,10 +500,10 @@ TEST_F(RendererTest, InterfaceDrawsOverTheViewsWithItsTextures) {
     EXPECT_TRUE(near(mean(screen, {110, 330}, 2), {0, 0, 1}));
 
     // The split view's picture, halved: its top and bottom rows match the view's own.
-    io::Image up = server().capture(*views[1]);
+    Image up = server().capture(*views[1]);
     glm::vec2 half = glm::vec2(views[1]->size()) * 0.5f;
     for (float fy : {0.1f, 0.9f}) {
-        Rgb own = mean(up, {up.width * 0.5f, up.height * fy}, 2);
+        Rgb own = mean(up, {up.width() * 0.5f, up.height() * fy}, 2);
         Rgb shown = mean(screen, {400 + half.x * 0.5f, 200 + half.y * fy}, 1);
         EXPECT_TRUE(near(own, shown)) << "row at " << fy;
     }
@@ -595,7 +595,7 @@ TEST_F(RendererTest, ColoursComeOutAsTheMaterialsSay) {
     cases.push_back({"first copy", {-4.2f, -0.6f, 0}, {0, 1, 0}});
     cases.push_back({"second copy", {-3.0f, -0.6f, 0}, {0, 0, 1}});
 
-    io::Image img = frame();
+    Image img = frame();
     keep(img, "colours.png");
     for (const Case& c : cases) {
         Rgb got = mean(img, on_screen(c.at), 2);
@@ -607,7 +607,7 @@ TEST_F(RendererTest, ColoursComeOutAsTheMaterialsSay) {
 
 TEST_F(RendererTest, ToneMappingFogAndAdjustmentsChangeThePicture) {
     build_scene(false);
-    io::Image base = frame();
+    Image base = frame();
     glm::vec2 ground = on_screen({-5.0f, 0.0f, 4.0f});
     float luma = mean(base, ground).luma();
 
@@ -639,7 +639,7 @@ TEST(RendererHeadless, ServerReportsNothingDrawn) {
     EXPECT_FALSE(server.is_drawing());
     EXPECT_EQ(server.rendering_method(), "headless");
     EXPECT_EQ(server.draw_calls(), 0);
-    EXPECT_TRUE(server.capture(app.tree().server<RenderWorld>().main_viewport()).pixels.empty());
+    EXPECT_TRUE(server.capture(app.tree().server<RenderWorld>().main_viewport()).empty());
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <glm/gtc/epsilon.hpp>
 
 #include "engine/core/scene_tree.h"
-#include "engine/scene/box_mesh.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light3d.h"
 #include "engine/scene/mesh_instance3d.h"
+#include "engine/scene/primitives/box_mesh.h"
 #include "engine/scene/render_world.h"
 #include "engine/scene/sub_viewport.h"
 #include "engine/scene/world_environment.h"

@@ -5,18 +5,18 @@
 #include <glm/gtc/epsilon.hpp>
 #include <memory>
 
-#include "engine/scene/box_mesh.h"
-#include "engine/scene/capsule_mesh.h"
-#include "engine/scene/cylinder_mesh.h"
 #include "engine/scene/mesh_instance3d.h"
 #include "engine/scene/multi_mesh.h"
-#include "engine/scene/plane_mesh.h"
-#include "engine/scene/prism_mesh.h"
-#include "engine/scene/quad_mesh.h"
-#include "engine/scene/sphere_mesh.h"
+#include "engine/scene/primitives/box_mesh.h"
+#include "engine/scene/primitives/capsule_mesh.h"
+#include "engine/scene/primitives/cylinder_mesh.h"
+#include "engine/scene/primitives/plane_mesh.h"
+#include "engine/scene/primitives/prism_mesh.h"
+#include "engine/scene/primitives/quad_mesh.h"
+#include "engine/scene/primitives/sphere_mesh.h"
+#include "engine/scene/primitives/torus_mesh.h"
 #include "engine/scene/standard_material3d.h"
 #include "engine/scene/surface_builder.h"
-#include "engine/scene/torus_mesh.h"
 
 using namespace engine;
 

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "engine/core/scene_tree.h"
-#include "engine/scene/box_mesh.h"
 #include "engine/scene/cpu_particles3d.h"
+#include "engine/scene/primitives/box_mesh.h"
 
 using namespace engine;
 

@@ -5,6 +5,7 @@
 #include "engine/core/math.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_layer.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "ui_fixture.h"

@@ -6,6 +6,7 @@
 
 #include "engine/core/math.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas_layer.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/range.h"
 #include "engine/ui/text_edit.h"

@@ -36,20 +36,21 @@ struct Rgb {
 };
 
 // The mean colour of a small square of pixels around `at` (window pixels).
-Rgb mean(const engine::io::Image& img, vec2 at, int half = 1) {
+Rgb mean(const engine::Image& img, vec2 at, int half = 1) {
     Rgb sum{0, 0, 0};
     int n = 0;
     for (int y = int(at.y) - half; y <= int(at.y) + half; ++y)
         for (int x = int(at.x) - half; x <= int(at.x) + half; ++x) {
-            if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
-            const uint8_t* p = img.pixels.data() + (size_t(y) * img.width + x) * img.channels;
+            if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) continue;
+            const uint8_t* p =
+                img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
             sum = {sum.r + p[0] / 255.0f, sum.g + p[1] / 255.0f, sum.b + p[2] / 255.0f};
             ++n;
         }
     return n ? Rgb{sum.r / n, sum.g / n, sum.b / n} : sum;
 }
 
-void expect_pixel(const engine::io::Image& img, vec2 at, Color want, const char* what,
+void expect_pixel(const engine::Image& img, vec2 at, Color want, const char* what,
                   float tolerance = 0.08f) {
     Rgb got = mean(img, at);
     bool ok = std::abs(got.r - want.r) < tolerance && std::abs(got.g - want.g) < tolerance &&
@@ -118,10 +119,9 @@ TEST(PanelRender, LabelsButtonsSliderRingAndIcons) {
     icons[1]->set_tint(Color::hex("#7fffd4"));
 
     app.run_frame(1.0 / 60.0);
-    engine::io::Image shot =
-        server.capture(app.tree().server<engine::RenderWorld>().main_viewport());
-    ASSERT_EQ(shot.width, 1280);
-    ASSERT_EQ(shot.height, 720);
+    engine::Image shot = server.capture(app.tree().server<engine::RenderWorld>().main_viewport());
+    ASSERT_EQ(shot.width(), 1280);
+    ASSERT_EQ(shot.height(), 720);
     if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS"))
         engine::io::save_png(std::filesystem::path(dir) / "panel.png", shot);
 

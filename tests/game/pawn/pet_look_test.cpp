@@ -1,9 +1,9 @@
 #include <functional>
 #include <set>
 
-#include "engine/scene/capsule_mesh.h"
 #include "engine/scene/image_texture.h"
 #include "engine/scene/mesh_instance3d.h"
+#include "engine/scene/primitives/capsule_mesh.h"
 #include "engine/scene/standard_material3d.h"
 #include "game/pawn/pet_look.h"
 #include "pet_fixture.h"

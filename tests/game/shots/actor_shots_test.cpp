@@ -72,8 +72,8 @@ TEST_F(ActorShots, TheGardenerChasesTheDogWithHisSausage) {
     const vec3 p = pet->global_position(), q = gardener->global_position();
     const vec3 mid = (p + q) * 0.5f;
     camera(mid + vec3(4.2f, 1.4f, 1.2f), mid + vec3(0, 0.6f, 0));
-    engine::io::Image img = shoot("gardener_chase");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("gardener_chase");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     EXPECT_EQ(gardener->state, "chase");
     EXPECT_GT(share(img, box_around(q + vec3(0, 1.05f, 0), 0.4f), gardener_green), 0.15f)
@@ -99,8 +99,8 @@ TEST_F(ActorShots, TheSquirrelTauntsFromATree) {
     out = glm::normalize(out);
     const vec3 across = glm::cross(out, vec3(0, 1, 0));
     camera(tree_at + out * 1.2f + across * 2.2f + vec3(0, 1.7f, 0), s + vec3(0, 0.2f, 0));
-    engine::io::Image img = shoot("squirrel_on_tree");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("squirrel_on_tree");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     const vec3 body = squirrel->visual->global_transform().xform({0.0f, 0.09f, 0.0f});
     EXPECT_GT(share(img, box_around(body, 0.06f), squirrel_fur), 0.3f) << "its fur";
@@ -126,8 +126,8 @@ TEST_F(ActorShots, TheMagpieFliesOffWithABall) {
     advance(0.4);
     const vec3 m = magpie->global_position();
     camera(m + vec3(-1.6f, -0.5f, 1.4f), m + vec3(0, -0.1f, 0));
-    engine::io::Image img = shoot("magpie_carrying");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("magpie_carrying");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     EXPECT_GT(share(img, box_around(m, 0.15f), magpie_black), 0.1f) << "the black bird";
     EXPECT_GT(share(img, box_around(ball->global_position(), 0.15f), ball_red), 0.15f)
@@ -154,8 +154,8 @@ TEST_F(ActorShots, TheMailCarriersLettersFly) {
     for (const engine::Ref<Prop>& l : carrier->_letters)
         if (l) mean += l->global_position() / float(carrier->_letters.size());
     camera(c - away * 1.2f + side * 1.8f + vec3(0, 3.0f, 0), mean);
-    engine::io::Image img = shoot("letters_flying");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("letters_flying");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     EXPECT_GT(share(img, box_around(c + vec3(0, 1.05f, 0), 0.35f), carrier_blue), 0.15f)
         << "the carrier's blue uniform";

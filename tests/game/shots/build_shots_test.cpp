@@ -50,13 +50,13 @@ Rect clip(Rect r) {
             std::clamp(r.y1, 0, HEIGHT)};
 }
 
-const uint8_t* px(const engine::io::Image& img, int x, int y) {
-    return img.pixels.data() + (size_t(y) * img.width + x) * img.channels;
+const uint8_t* px(const engine::Image& img, int x, int y) {
+    return img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
 }
 
 /// The share (0..1) of the pixels of `r` for which `test` holds.
 template <class Test>
-float share(const engine::io::Image& img, Rect r, Test test) {
+float share(const engine::Image& img, Rect r, Test test) {
     r = clip(r);
     long n = 0, hits = 0;
     for (int y = r.y0; y < r.y1; ++y)
@@ -125,13 +125,13 @@ struct BuildShots : ::testing::Test {
 
     void advance(double seconds) { app->tree().step(int(seconds * 60.0 + 0.5)); }
     void frame() { app->run_frame(1.0 / 60.0); }
-    engine::io::Image shoot(const std::string& name, bool keep = true) {
+    engine::Image shoot(const std::string& name, bool keep = true) {
         engine::Window* window = app->window();
         if (!window) return {};
         window->request_capture();
         frame();
-        engine::io::Image img = window->last_capture();
-        if (!img.valid()) return {};
+        engine::Image img = window->last_capture();
+        if (img.empty()) return {};
         const char* dir = std::getenv("GRIVVY_RENDER_SHOTS");
         if (keep && dir) {
             std::error_code ec;
@@ -176,13 +176,13 @@ TEST_F(BuildShots, GhostOnTheGrid) {
     ASSERT_TRUE(build->_valid);
     engine::Camera3D* cam = build->_fly_cam.get();
     ASSERT_NE(cam, nullptr);
-    engine::io::Image shown = shoot("build_ghost");
-    ASSERT_TRUE(shown.valid());
+    engine::Image shown = shoot("build_ghost");
+    ASSERT_FALSE(shown.empty());
     build->_ghost->hide();
     build->_grid->hide();
     build->_label->hide();
-    engine::io::Image bare = shoot("build_ghost_bare", false);
-    ASSERT_TRUE(bare.valid());
+    engine::Image bare = shoot("build_ghost_bare", false);
+    ASSERT_FALSE(bare.empty());
 
     const vec3 size = BuildMode::footprint(*options[size_t(build->_index)]);
     const Rect ghost = rect_of(*cam, build->ghost_pose(), size);
@@ -245,8 +245,8 @@ TEST_F(BuildShots, LookoutTowerHalfBuilt) {
     cam->look_at(at + vec3(0.0f, 0.7f, 0.4f));
     cam->make_current();
     advance(2.5);  // the pops settle, the confetti is gone
-    engine::io::Image img = shoot("tower_half_built");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("tower_half_built");
+    ASSERT_FALSE(img.empty());
     auto brown = [](const uint8_t* p, int, int) { return wall_brown(p); };
     auto cyan = [](const uint8_t* p, int, int) { return site_cyan(p); };
     EXPECT_GT(share(img, site_rect(*cam, *front), brown), 0.3f) << "the front wall stands";

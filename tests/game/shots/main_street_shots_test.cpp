@@ -82,12 +82,12 @@ Rect around(vec2 at, int half) {
 }
 
 /// The share (0..1) of the pixels of `r` that are of `kind`.
-float share(const engine::io::Image& img, Rect r, Kind kind) {
+float share(const engine::Image& img, Rect r, Kind kind) {
     r = clip(r);
     long n = 0, hits = 0;
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; ++x, ++n)
-            if (kind(hsv(img.pixels.data() + (size_t(y) * img.width + x) * img.channels))) ++hits;
+            if (kind(hsv(img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS))) ++hits;
     return n ? float(hits) / float(n) : 0.0f;
 }
 
@@ -123,15 +123,15 @@ struct StreetShots : ::testing::Test {
     void TearDown() override { app.reset(); }
 
     void advance(double seconds) { app->tree().step(int(seconds * 60.0 + 0.5)); }
-    engine::io::Image shoot(const std::string& name) {
+    engine::Image shoot(const std::string& name) {
         engine::Window* window = app->window();
         if (!window) return {};
         window->request_capture();
         app->run_frame(1.0 / 60.0);
-        engine::io::Image img = window->last_capture();
-        EXPECT_EQ(img.width, WIDTH);
-        EXPECT_EQ(img.height, HEIGHT);
-        if (!img.valid()) return {};
+        engine::Image img = window->last_capture();
+        EXPECT_EQ(img.width(), WIDTH);
+        EXPECT_EQ(img.height(), HEIGHT);
+        if (img.empty()) return {};
         if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS")) {
             std::error_code ec;
             std::filesystem::create_directories(dir, ec);
@@ -162,8 +162,8 @@ struct StreetShots : ::testing::Test {
 TEST_F(StreetShots, TheStreetFromTheGate) {
     stand({0.0f, 0.2f, 15.6f}, {0.0f, 0.2f, 30.0f});
     advance(0.6);  // the pet lands, its camera settles behind it
-    engine::io::Image img = shoot("street_from_gate");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("street_from_gate");
+    ASSERT_FALSE(img.empty());
     const engine::Camera3D& cam = *pet->camera;
     EXPECT_GT(share(img, around(on_screen(cam, {-3.0f, 3.6f, 39.0f}), 8), cafe_wall), 0.6f)
         << "the café's wall across the street";
@@ -192,8 +192,8 @@ TEST_F(StreetShots, ADogHoppingBetweenTheHydrants) {
     cam->look_at(far->global_position() + vec3(-0.3f, 1.0f, -0.6f));
     cam->make_current();
     advance(0.2);
-    engine::io::Image img = shoot("hydrant_hop");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("hydrant_hop");
+    ASSERT_FALSE(img.empty());
     const vec3 h = far->global_position();
     EXPECT_GT(share(img, around(on_screen(*cam, h + vec3(0, 0.4f, 0)), 12), hydrant_red), 0.4f)
         << "the hydrant";

@@ -46,14 +46,14 @@ struct Rect {
 struct Tone {
     float value = 0.0f, saturation = 0.0f;
 };
-Tone tone(const engine::io::Image& img, Rect r) {
+Tone tone(const engine::Image& img, Rect r) {
     r = {std::clamp(r.x0, 0, WIDTH), std::clamp(r.y0, 0, HEIGHT), std::clamp(r.x1, 0, WIDTH),
          std::clamp(r.y1, 0, HEIGHT)};
     double v = 0.0, s = 0.0;
     long n = 0;
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; ++x, ++n) {
-            const uint8_t* p = img.pixels.data() + (size_t(y) * img.width + x) * img.channels;
+            const uint8_t* p = img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
             const float hi = std::max({p[0], p[1], p[2]}) / 255.0f;
             const float lo = std::min({p[0], p[1], p[2]}) / 255.0f;
             v += hi;
@@ -92,13 +92,13 @@ struct PetStateShots : ::testing::Test {
 
     void advance(double seconds) { app->tree().step(int(seconds * 60.0 + 0.5)); }
     /// The next drawn frame, saved as `<name>.png` when GRIVVY_RENDER_SHOTS names a folder.
-    engine::io::Image shoot(const std::string& name) {
+    engine::Image shoot(const std::string& name) {
         engine::Window* window = app->window();
         if (!window) return {};
         window->request_capture();
         app->run_frame(1.0 / 60.0);
-        engine::io::Image img = window->last_capture();
-        if (!img.valid()) return {};
+        engine::Image img = window->last_capture();
+        if (img.empty()) return {};
         if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS")) {
             std::error_code ec;
             std::filesystem::create_directories(dir, ec);
@@ -153,8 +153,8 @@ TEST_F(PetStateShots, MuddyDogLeavesPrints) {
     pet->bot_input = {0.0f, 0.0f};
     advance(0.4);
     ASSERT_GE(element->_prints().size(), 4u);
-    engine::io::Image img = shoot("muddy_dog");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("muddy_dog");
+    ASSERT_FALSE(img.empty());
     const Tone muddy = tone(img, around(*cam, pet->global_position() + vec3(0, 0.45f, 0), 0.15f));
     EXPECT_LT(muddy.value, clean.value * 0.8f) << "the coat darkened by mud";
     // A print behind the pet: dark brown on the lighter path.
@@ -182,14 +182,14 @@ TEST_F(PetStateShots, SniffModeGreysTheYard) {
     ASSERT_NE(crate, nullptr);
     const Rect lawn{0, HEIGHT / 3, WIDTH, HEIGHT};
     const Rect on_crate = around(*cam, crate->global_position(), 0.2f);
-    engine::io::Image colour = shoot("yard_colour");
+    engine::Image colour = shoot("yard_colour");
     const Tone before = tone(colour, lawn);
     const Tone crate_before = tone(colour, on_crate);
 
     sniff->set_active(true);
     advance(0.6);  // the greying tween takes 0.3 s
-    engine::io::Image img = shoot("sniff_mode");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("sniff_mode");
+    ASSERT_FALSE(img.empty());
     const Tone after = tone(img, lawn);
     EXPECT_LT(after.saturation, before.saturation * 0.5f) << "the colours drained";
     EXPECT_LT(after.value, before.value) << "and dimmed";

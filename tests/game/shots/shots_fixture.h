@@ -88,21 +88,21 @@ inline Rect around(vec2 at, int half) {
 }
 
 /// The share (0..1) of the pixels of `r` that are of `kind`.
-inline float share(const engine::io::Image& img, Rect r, Kind kind) {
+inline float share(const engine::Image& img, Rect r, Kind kind) {
     r = clip(r);
     long n = 0, hits = 0;
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; ++x, ++n)
-            if (kind(hsv(img.pixels.data() + (size_t(y) * img.width + x) * img.channels))) ++hits;
+            if (kind(hsv(img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS))) ++hits;
     return n ? float(hits) / float(n) : 0.0f;
 }
 
 /// A drawn frame rather than a cleared or flat one: many colours, none of them over most of it.
-inline void expect_not_blank(const engine::io::Image& img) {
+inline void expect_not_blank(const engine::Image& img) {
     std::unordered_map<uint32_t, long> bins;  // 5 bits a channel
-    const size_t n = size_t(img.width) * img.height;
+    const size_t n = size_t(img.width()) * img.height();
     for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = img.pixels.data() + i * img.channels;
+        const uint8_t* p = img.pixels().data() + i * engine::Image::CHANNELS;
         ++bins[(uint32_t(p[0] >> 3) << 10) | (uint32_t(p[1] >> 3) << 5) | uint32_t(p[2] >> 3)];
     }
     long top = 0;
@@ -146,15 +146,15 @@ struct YardShots : ::testing::Test {
     /// One pass of the window's loop: events, a 1/60 s frame, drawing.
     void frame() { app->run_frame(1.0 / 60.0); }
     /// The next drawn frame, saved as `<name>.png` when GRIVVY_RENDER_SHOTS names a folder.
-    engine::io::Image shoot(const std::string& name) {
+    engine::Image shoot(const std::string& name) {
         engine::Window* window = app->window();
         if (!window) return {};
         window->request_capture();
         frame();
-        engine::io::Image img = window->last_capture();
-        EXPECT_EQ(img.width, WIDTH);
-        EXPECT_EQ(img.height, HEIGHT);
-        if (!img.valid()) return {};
+        engine::Image img = window->last_capture();
+        EXPECT_EQ(img.width(), WIDTH);
+        EXPECT_EQ(img.height(), HEIGHT);
+        if (img.empty()) return {};
         if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS")) {
             std::error_code ec;
             std::filesystem::create_directories(dir, ec);

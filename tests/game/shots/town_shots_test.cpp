@@ -43,14 +43,14 @@ constexpr int WIDTH = 1280, HEIGHT = 720;
 
 /// The share (0..1) of the picture whose pixels pass `test`.
 template <class F>
-float share(const engine::io::Image& img, F&& test) {
+float share(const engine::Image& img, F&& test) {
     long hits = 0;
-    const long n = long(img.width) * img.height;
-    for (long i = 0; i < n; ++i) hits += test(img.pixels.data() + size_t(i) * img.channels);
+    const long n = long(img.width()) * img.height();
+    for (long i = 0; i < n; ++i) hits += test(img.pixels().data() + size_t(i) * engine::Image::CHANNELS);
     return n ? float(hits) / float(n) : 0.0f;
 }
 
-float grey_share(const engine::io::Image& img) {
+float grey_share(const engine::Image& img) {
     return share(img, [](const uint8_t* p) {
         int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
         return hi - lo < 24 && hi > 40 && hi < 200;
@@ -58,11 +58,11 @@ float grey_share(const engine::io::Image& img) {
 }
 
 /// A drawn frame rather than a cleared or flat one.
-void expect_not_blank(const engine::io::Image& img) {
+void expect_not_blank(const engine::Image& img) {
     std::unordered_map<uint32_t, long> bins;  // 5 bits a channel
-    const size_t n = size_t(img.width) * img.height;
+    const size_t n = size_t(img.width()) * img.height();
     for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = img.pixels.data() + i * img.channels;
+        const uint8_t* p = img.pixels().data() + i * engine::Image::CHANNELS;
         ++bins[(uint32_t(p[0] >> 3) << 10) | (uint32_t(p[1] >> 3) << 5) | uint32_t(p[2] >> 3)];
     }
     long top = 0;
@@ -113,15 +113,15 @@ struct TownShots : ::testing::Test {
         EXPECT_TRUE(city->queue.empty());
     }
     void frame() { app->run_frame(1.0 / 60.0); }
-    engine::io::Image shoot(const std::string& name) {
+    engine::Image shoot(const std::string& name) {
         engine::Window* window = app->window();
         if (!window) return {};
         window->request_capture();
         frame();
-        engine::io::Image img = window->last_capture();
-        EXPECT_EQ(img.width, WIDTH);
-        EXPECT_EQ(img.height, HEIGHT);
-        if (!img.valid()) return {};
+        engine::Image img = window->last_capture();
+        EXPECT_EQ(img.width(), WIDTH);
+        EXPECT_EQ(img.height(), HEIGHT);
+        if (img.empty()) return {};
         if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS")) {
             std::error_code ec;
             std::filesystem::create_directories(dir, ec);
@@ -144,8 +144,8 @@ TEST_F(TownShots, TheYardAmongTheStreetsFromAbove) {
     cam->set_position({0.0f, 150.0f, 110.0f});
     cam->look_at({0.0f, 0.0f, -20.0f});
     cam->make_current();
-    engine::io::Image img = shoot("town_from_above");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("town_from_above");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     EXPECT_GT(grey_share(img), 0.05f) << "streets";
 }
@@ -171,15 +171,15 @@ TEST_F(TownShots, AStreetWithBuildingsAtPetHeight) {
     pet->set_rotation({0.0f, yaw, 0.0f});
     pet->cam_yaw = yaw;
     settle();
-    engine::io::Image img = shoot("town_street");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("town_street");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     // Walls in their pastel colours on both sides, the street below, the sky above.
     auto in = [&](int x0, int y0, int x1, int y1, auto&& test) {
         long hits = 0, n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x, ++n)
-                hits += test(img.pixels.data() + (size_t(y) * img.width + x) * img.channels);
+                hits += test(img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS);
         return float(hits) / float(n);
     };
     auto pale = [](const uint8_t* p) { return std::min({p[0], p[1], p[2]}) > 110; };

@@ -40,8 +40,8 @@ constexpr vec3 LAWN{2.0f, 0.2f, 7.0f};  // open grass, away from the pool and th
 struct Rgb {
     float r, g, b;
 };
-Rgb rgb(const engine::io::Image& img, int x, int y) {
-    const uint8_t* p = img.pixels.data() + (size_t(y) * img.width + x) * img.channels;
+Rgb rgb(const engine::Image& img, int x, int y) {
+    const uint8_t* p = img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
 }
 
@@ -65,7 +65,7 @@ Rect around(vec2 at, int half) {
             std::clamp(int(at.x) + half, 0, WIDTH), std::clamp(int(at.y) + half, 0, HEIGHT)};
 }
 template <class Kind>
-float share(const engine::io::Image& img, Rect r, Kind kind) {
+float share(const engine::Image& img, Rect r, Kind kind) {
     long n = 0, hits = 0;
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; ++x, ++n) hits += kind(rgb(img, x, y));
@@ -106,13 +106,13 @@ struct VerbShots : ::testing::Test {
     void advance(double seconds) { app->tree().step(int(seconds * 60.0 + 0.5)); }
     /// The next drawn frame, saved as `<name>.png` when GRIVVY_RENDER_SHOTS names a folder (and
     /// a name is given).
-    engine::io::Image shoot(const std::string& name = "") {
+    engine::Image shoot(const std::string& name = "") {
         engine::Window* window = app->window();
         if (!window) return {};
         window->request_capture();
         app->run_frame(1.0 / 60.0);
-        engine::io::Image img = window->last_capture();
-        if (!img.valid()) return {};
+        engine::Image img = window->last_capture();
+        if (img.empty()) return {};
         if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS"); dir && !name.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(dir, ec);
@@ -146,8 +146,8 @@ TEST_F(VerbShots, ABigBark) {
     const float quiet = share(shoot(), {0, 0, WIDTH, HEIGHT}, ring_yellow);
     bark->bark(1.0f);
     advance(0.08);  // the ring is on its way out
-    engine::io::Image img = shoot("bark");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("bark");
+    ASSERT_FALSE(img.empty());
     EXPECT_EQ(pet->bubble->text(), "WOOF!!");
     EXPECT_GT(share(img, {0, 0, WIDTH, HEIGHT}, ring_yellow), quiet + 0.02f) << "the ring";
     const vec3 body = at + vec3(0, pet->body_top + 0.3f, 0);
@@ -169,8 +169,8 @@ TEST_F(VerbShots, ARagdollOnTheLawn) {
     const vec3 lies = torso->global_position();
     EXPECT_LT(lies.y, 0.4f) << "lying down";
     engine::Camera3D* cam = watch(lies + vec3(1.6f, 1.4f, 1.9f), lies);
-    engine::io::Image img = shoot("ragdoll");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("ragdoll");
+    ASSERT_FALSE(img.empty());
     EXPECT_GT(share(img, around(on_screen(*cam, lies), 90), coat_brown), 0.25f) << "the coat";
     // Its head and tail lie beside it, not where the standing dog had them.
     const vec3 head = pet->head->global_position();

@@ -10,8 +10,8 @@ using namespace shots;
 // Player 1's pet camera right after start: the yard under a blue sky, the pet in the middle.
 TEST_F(YardShots, StartView) {
     advance(0.5);  // the pet lands, the camera settles behind it
-    engine::io::Image img = shoot("start_view");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("start_view");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     EXPECT_GT(share(img, {0, 0, WIDTH, HEIGHT / 10}, sky_blue), 0.5f) << "sky blue in the top rows";
     const engine::Camera3D& cam = *pet->camera;
@@ -28,8 +28,8 @@ TEST_F(YardShots, DogFaceAndCarrying) {
     advance(0.5);  // the camera catches up with the moved pet
     const engine::Camera3D& cam = *pet->camera;
     {
-        engine::io::Image img = shoot("dog_front");
-        ASSERT_TRUE(img.valid());
+        engine::Image img = shoot("dog_front");
+        ASSERT_FALSE(img.empty());
         expect_not_blank(img);
         const vec3 head = pet->head->global_position();
         Rect r = around(on_screen(cam, head), pixels(cam, head, pet->head_top * 1.3f));
@@ -48,8 +48,8 @@ TEST_F(YardShots, DogFaceAndCarrying) {
     pet->cam_yaw += 0.6f;
     advance(0.3);
     ASSERT_TRUE(bite->is_carrying());
-    engine::io::Image img = shoot("carrying");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("carrying");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     const vec3 mouth = pet->mouth->global_position();
     Rect r = around(on_screen(cam, mouth), pixels(cam, mouth, 0.3f));
@@ -78,8 +78,8 @@ TEST_F(YardShots, DoghouseHalfFilledAndFinished) {
     ASSERT_EQ(site->missing(), 3);
     advance(0.7);
     {
-        engine::io::Image img = shoot("site_half_filled");
-        ASSERT_TRUE(img.valid());
+        engine::Image img = shoot("site_half_filled");
+        ASSERT_FALSE(img.empty());
         expect_not_blank(img);
         Rect r = site_rect(*site, *cam);
         EXPECT_GT(share(img, r, site_cyan), 0.3f) << "the cyan fill";
@@ -89,8 +89,8 @@ TEST_F(YardShots, DoghouseHalfFilledAndFinished) {
     deliver(*site, {"stick", "stick", "plank"});
     ASSERT_TRUE(site->is_built());
     advance(2.5);  // the pop settles and the confetti is gone
-    engine::io::Image img = shoot("doghouse_built");
-    ASSERT_TRUE(img.valid());
+    engine::Image img = shoot("doghouse_built");
+    ASSERT_FALSE(img.empty());
     expect_not_blank(img);
     Rect r = site_rect(*site, *cam, 1.4f);  // and the roof above
     EXPECT_LT(share(img, r, site_cyan), 0.03f) << "no cyan left";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/physics/bodies.h"
-#include "engine/scene/box_mesh.h"
+#include "engine/scene/primitives/box_mesh.h"
 #include "engine/scene/environment.h"
 #include "engine/scene/label3d.h"
 #include "engine/scene/mesh_instance3d.h"

@@ -1,4 +1,4 @@
-#include "engine/scene/cylinder_mesh.h"
+#include "engine/scene/primitives/cylinder_mesh.h"
 
 namespace engine {
 

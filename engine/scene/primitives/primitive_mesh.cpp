@@ -1,4 +1,4 @@
-#include "engine/scene/primitive_mesh.h"
+#include "engine/scene/primitives/primitive_mesh.h"
 
 #include <algorithm>
 #include <cmath>

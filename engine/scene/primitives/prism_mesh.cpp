@@ -1,4 +1,4 @@
-#include "engine/scene/prism_mesh.h"
+#include "engine/scene/primitives/prism_mesh.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
-// Internal to the renderer: GPU copies of the scene's resources, keyed by resource id and
-// uploaded again when the resource's version moves on.
+// Internal to the renderer: GPU copies of the scene's resources and the interface's pictures,
+// uploaded again when their version moves on.
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 namespace engine {
 
+class Image;
 class ImageTexture;
 class Mesh;
 class MultiMesh;
@@ -49,14 +50,15 @@ class GpuCache {
     /// The surfaces of `mesh`, uploaded when new or changed (a surface that draws nothing has
     /// no index count).
     const std::vector<Surface>& mesh(const std::shared_ptr<Mesh>& mesh);
-    /// The texture of `texture` (sRGB), or a white texel for an empty one.
+    /// A material's texture (sRGB, sampled as its settings say), or a white texel for an empty
+    /// one.
     GLuint texture(const std::shared_ptr<ImageTexture>& texture);
     /// The instance buffer of a multimesh's drawn copies.
     GLuint instances(const std::shared_ptr<MultiMesh>& multimesh, int& count);
     /// A glyph atlas page (one channel of coverage), uploaded when its version changed.
     GLuint atlas_page(int index, const AtlasPage& page);
-    /// An interface picture from CPU pixels (display colours), uploaded when its version
-    /// changed; 0 for a kind it cannot upload.
+    /// An interface picture from CPU pixels (display colours, linear filter, clamped); 0 for an
+    /// empty one or a kind it cannot upload.
     GLuint canvas_texture(const std::shared_ptr<const CanvasTexture>& texture);
     GLuint white_texture() const { return white_; }
 
@@ -69,8 +71,16 @@ class GpuCache {
         uint64_t version = 0;
         std::vector<Surface> surfaces;
     };
+    /// How a picture is stored and sampled: what tells a material's texture from an
+    /// interface picture.
+    struct Sampling {
+        bool srgb = false;  // colours decoded to linear light when sampled
+        bool mipmaps = false;
+        bool linear = true;   // linear filtering, else nearest
+        bool repeat = false;  // repeats beyond 0..1, else clamps to the edge
+    };
     struct TextureEntry {
-        std::weak_ptr<ImageTexture> owner;
+        std::weak_ptr<const void> owner;
         uint64_t version = 0;
         GLuint id = 0;
     };
@@ -80,22 +90,20 @@ class GpuCache {
         GLuint vbo = 0;
         int count = 0;
     };
-    struct CanvasEntry {
-        std::weak_ptr<const CanvasTexture> owner;
-        uint64_t version = 0;
-        GLuint id = 0;
-    };
     struct PageEntry {
         GLuint id = 0;
         uint64_t version = 0;
     };
     static void free_surfaces(std::vector<Surface>& surfaces);
+    /// The one upload path of every picture: `owner`'s pixels, uploaded again when `version`
+    /// moved on or a new owner took a freed one's address.
+    GLuint picture(const std::shared_ptr<const void>& owner, uint64_t version, const Image& image,
+                   const Sampling& sampling);
 
     std::unordered_map<uint64_t, MeshEntry> meshes_;
-    std::unordered_map<uint64_t, TextureEntry> textures_;
+    std::unordered_map<const void*, TextureEntry> textures_;
     std::unordered_map<uint64_t, InstanceEntry> instances_;
     std::vector<PageEntry> pages_;
-    std::unordered_map<const CanvasTexture*, CanvasEntry> canvas_;
     GLuint white_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "engine/scene/quad_mesh.h"
+#include "engine/scene/primitives/quad_mesh.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/scene/plane_mesh.h"
+#include "engine/scene/primitives/plane_mesh.h"
 
 namespace engine {
 

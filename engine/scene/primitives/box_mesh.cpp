@@ -1,4 +1,4 @@
-#include "engine/scene/box_mesh.h"
+#include "engine/scene/primitives/box_mesh.h"
 
 namespace engine {
 

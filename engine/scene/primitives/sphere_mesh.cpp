@@ -1,4 +1,4 @@
-#include "engine/scene/sphere_mesh.h"
+#include "engine/scene/primitives/sphere_mesh.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/scene/image.h"
+#include "engine/core/image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@ uint8_t to_byte(float v) {
 Image::Image(int width, int height, Color fill_color)
     : width_(clamp_dim(width)), height_(clamp_dim(height)) {
     if (empty()) width_ = height_ = 0;
-    data_.resize(size_t(width_) * height_ * 4);
+    data_.resize(size_t(width_) * height_ * CHANNELS);
     fill(fill_color);
 }
 

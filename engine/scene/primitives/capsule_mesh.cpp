@@ -1,4 +1,4 @@
-#include "engine/scene/capsule_mesh.h"
+#include "engine/scene/primitives/capsule_mesh.h"
 
 #include <algorithm>
 #include <cmath>

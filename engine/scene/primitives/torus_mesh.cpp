@@ -1,4 +1,4 @@
-#include "engine/scene/torus_mesh.h"
+#include "engine/scene/primitives/torus_mesh.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 #include <glm/vec2.hpp>
 
-#include "engine/scene/primitive_mesh.h"
+#include "engine/scene/primitives/primitive_mesh.h"
 
 namespace engine {
 

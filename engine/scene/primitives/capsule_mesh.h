@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/scene/primitive_mesh.h"
+#include "engine/scene/primitives/primitive_mesh.h"
 
 namespace engine {
 

@@ -1,0 +1,211 @@
+#include "engine/render/internal/renderer_impl.h"
+
+#include <algorithm>
+
+#include "engine/scene/cpu_particles3d.h"
+#include "engine/scene/label3d.h"
+#include "engine/scene/mesh_instance3d.h"
+#include "engine/scene/multi_mesh_instance3d.h"
+#include "engine/scene/shader_material.h"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+void upload(GLuint vbo, const std::vector<T>& data, size_t& capacity) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    size_t bytes = data.size() * sizeof(T);
+    // A fresh store each time lets the driver keep the last view's data in flight.
+    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(std::max<size_t>(capacity, 64)), nullptr,
+                 GL_STREAM_DRAW);
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data.data());
+}
+
+}  // namespace
+
+// The standard variant of a material in this view (without its omni lights), or the grid.
+int Renderer::Impl::variant_of(const Material* m, const ViewSetup& view) const {
+    if (auto* sm = dynamic_cast<const ShaderMaterial*>(m))
+        if (sm->shader() == BUILD_GRID_SHADER) return GRID_VARIANT;
+    const StandardMaterial3D& s = standard_of(m);
+    int v = view.variant_bits & FOG;
+    if (s.albedo_texture) {
+        v |= TEXTURED;
+        if (s.triplanar) v |= TRIPLANAR | (s.world_triplanar ? WORLD_TRIPLANAR : 0);
+    }
+    if (s.vertex_color_use_as_albedo)
+        v |= VERTEX_COLOR | (s.vertex_color_is_srgb ? VERTEX_COLOR_SRGB : 0);
+    if (s.blend_mode == StandardMaterial3D::BlendMode::Add) v |= ADDITIVE;
+    if (s.unshaded) return v | UNSHADED;
+    if (s.rim_enabled && s.rim > 0) v |= RIM;
+    return v | (view.variant_bits & ~FOG);
+}
+
+// The standard material behind a material (the default one for an unknown shader).
+const StandardMaterial3D& Renderer::Impl::standard_of(const Material* m) const {
+    if (auto* s = dynamic_cast<const StandardMaterial3D*>(m)) return *s;
+    return default_material;
+}
+
+bool Renderer::Impl::is_transparent(const Material* m) const {
+    if (auto* sm = dynamic_cast<const ShaderMaterial*>(m)) return sm->shader() == BUILD_GRID_SHADER;
+    auto* s = dynamic_cast<const StandardMaterial3D*>(m);
+    return s && s->is_transparent();
+}
+
+bool Renderer::Impl::ignores_depth(const Material* m) const {
+    auto* s = dynamic_cast<const StandardMaterial3D*>(m);
+    return s && s->no_depth_test;
+}
+
+void Renderer::Impl::add_surface(const ViewSetup& v, const gl::Surface& s, const Material* m,
+                                 const Transform3D& t, const AABB& world_box, bool overlay) {
+    if (s.index_count == 0) return;
+    m = resolve(m);
+    int variant = variant_of(m, v);
+    bool transparent_pass = is_transparent(m) || overlay;
+    if (!transparent_pass && !ignores_depth(m)) {
+        OpaqueKey key{variant, m, &s};
+        auto [it, fresh] = batch_index.try_emplace(key, batches.size());
+        if (fresh) batches.push_back({key, {}, world_box});
+        Batch& b = batches[it->second];
+        b.instances.emplace_back(far_depth(v, world_box), instance_of(t, colors::WHITE));
+        b.bounds = b.bounds.merged(world_box);
+        return;
+    }
+    Draw d;
+    d.surface = &s;
+    d.material = m;
+    d.variant = variant;
+    d.first = stream.size();
+    d.count = 1;
+    stream.push_back(instance_of(t, colors::WHITE));
+    d.bounds = world_box;
+    d.depth = view_depth(v, world_box);
+    d.priority = m->render_priority;
+    d.order = submit_order++;
+    (ignores_depth(m) ? on_top : transparent).push_back(d);
+}
+
+// Many copies in one draw, sorted as a whole when transparent.
+void Renderer::Impl::add_instanced(const ViewSetup& v, const gl::Surface& s, const Material* m,
+                                   GLuint buffer, size_t first, int count, bool in_stream,
+                                   const glm::mat4& node, const AABB& world_box) {
+    if (s.index_count == 0 || count <= 0) return;
+    m = resolve(m);
+    Draw d;
+    d.surface = &s;
+    d.material = m;
+    d.variant = variant_of(m, v);
+    d.instance_buffer = buffer;
+    d.first = first;
+    d.count = count;
+    d.stream = in_stream;
+    d.node = node;
+    d.bounds = world_box;
+    d.depth = view_depth(v, world_box);
+    d.priority = m->render_priority;
+    d.order = submit_order++;
+    if (ignores_depth(m))
+        on_top.push_back(d);
+    else if (is_transparent(m))
+        transparent.push_back(d);
+    else {
+        d.depth = far_depth(v, world_box);
+        opaque.push_back(d);
+    }
+}
+
+void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
+    batches.clear();
+    batch_index.clear();
+    submit_order = 0;
+    for (GeometryInstance3D* g : visible) {
+        if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
+            if (!mi->mesh()) continue;
+            const auto& surfaces = cache.mesh(mi->mesh());
+            const Transform3D& t = mi->global_transform();
+            AABB box = mi->global_aabb();
+            for (int i = 0; i < int(surfaces.size()); ++i) {
+                add_surface(v, surfaces[size_t(i)], mi->active_material(i).get(), t, box, false);
+                if (mi->material_overlay())
+                    add_surface(v, surfaces[size_t(i)], mi->material_overlay().get(), t, box, true);
+            }
+        } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(g)) {
+            const auto& multi = mm->multimesh();
+            if (!multi || !multi->mesh()) continue;
+            int count = 0;
+            GLuint buffer = cache.instances(multi, count);
+            const auto& surfaces = cache.mesh(multi->mesh());
+            glm::mat4 node = mm->global_transform().to_mat4();
+            AABB box = mm->global_aabb();
+            for (int i = 0; i < int(surfaces.size()); ++i) {
+                const Material* m = mm->material_override()
+                                        ? mm->material_override().get()
+                                        : multi->mesh()->surface_material(i).get();
+                add_instanced(v, surfaces[size_t(i)], m, buffer, 0, count, false, node, box);
+                if (mm->material_overlay())
+                    add_instanced(v, surfaces[size_t(i)], mm->material_overlay().get(), buffer, 0,
+                                  count, false, node, box);
+            }
+        } else if (auto* p = dynamic_cast<CpuParticles3D*>(g)) {
+            if (!p->mesh()) continue;
+            size_t first = stream.size();
+            for (const auto& particle : p->particles())
+                if (particle.alive)
+                    stream.push_back(
+                        instance_of(p->particle_transform(particle), p->particle_color(particle)));
+            int count = int(stream.size() - first);
+            if (count == 0) continue;
+            const auto& surfaces = cache.mesh(p->mesh());
+            AABB box = p->global_aabb();
+            for (int i = 0; i < int(surfaces.size()); ++i) {
+                const Material* m = p->material_override() ? p->material_override().get()
+                                                           : p->mesh()->surface_material(i).get();
+                add_instanced(v, surfaces[size_t(i)], m, stream_vbo, first, count, true,
+                              glm::mat4(1.0f), box);
+            }
+        } else if (auto* l = dynamic_cast<Label3D*>(g)) {
+            add_label(v, camera, *l);
+        }
+    }
+    // The merged opaque copies, nearest first, in the stream.
+    for (Batch& b : batches) {
+        std::sort(b.instances.begin(), b.instances.end(),
+                  [](const auto& x, const auto& y) { return x.first < y.first; });
+        Draw d;
+        d.surface = b.key.surface;
+        d.material = b.key.material;
+        d.variant = b.key.variant;
+        d.first = stream.size();
+        d.count = int(b.instances.size());
+        d.bounds = b.bounds;
+        d.depth = b.instances.front().first;
+        for (const auto& [depth, instance] : b.instances) stream.push_back(instance);
+        opaque.push_back(d);
+    }
+    // Each draw is one shader, material and mesh; the draws go front to back, since on a
+    // software rasteriser the pixels hidden by nearer ones cost far more than the changes
+    // of state. Far ends count, so that the ground goes after what stands on it.
+    std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+        if (a.depth != b.depth) return a.depth < b.depth;
+        if (a.variant != b.variant) return a.variant < b.variant;
+        return a.material < b.material;
+    });
+    auto back_to_front = [](const Draw& a, const Draw& b) {
+        if (a.priority != b.priority) return a.priority < b.priority;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.order < b.order;
+    };
+    std::stable_sort(transparent.begin(), transparent.end(), back_to_front);
+    std::stable_sort(on_top.begin(), on_top.end(), back_to_front);
+}
+
+void Renderer::Impl::upload_streams() {
+    upload(stream_vbo, stream, stream_capacity);
+    if (!label_stream.empty()) upload(label_vbo, label_stream, label_capacity);
+}
+
+}  // namespace engine

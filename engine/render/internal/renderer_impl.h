@@ -1,0 +1,385 @@
+#pragma once
+// Private to the renderer: the GL side of `Renderer`, shared by its passes. Never include
+// this outside engine/render/*.cpp.
+//
+// Where each part lives:
+//   renderer.cpp        set-up, the frame, captures
+//   render_targets.cpp  framebuffers and textures of a viewport
+//   view_pass.cpp       one view: its lights, its lists, its passes in order
+//   draw_lists.cpp      what to draw: variants, merged opaque copies, sorting
+//   mesh_pass.cpp       drawing the lists: material state, uniforms, omni lights
+//   shadow_pass.cpp     the sun's shadow map: fitting, casters, the still and moving layers
+//   label_pass.cpp      3D labels: text layout and drawing
+//   sky_pass.cpp        the sky, its ambient light, ambient occlusion and the post pass
+//   canvas_pass.cpp     2D: split views and the interface over the 3D view
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/color.h"
+#include "engine/render/internal/gl_program.h"
+#include "engine/render/internal/gpu_cache.h"
+#include "engine/render/render_server.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/aabb.h"
+#include "engine/scene/frustum.h"
+#include "engine/scene/standard_material3d.h"
+#include "engine/scene/transform.h"
+#include "engine/ui/draw_list.h"
+
+namespace engine {
+
+class Camera3D;
+class DirectionalLight3D;
+struct Environment;
+class GeometryInstance3D;
+class Label3D;
+class Material;
+class RenderWorld;
+class SceneTree;
+class Viewport;
+
+struct Renderer::Impl final : RenderBackend {
+    static constexpr int MAX_OMNI = RenderSettings::MAX_OMNI_LIGHTS;
+    static constexpr int MAX_DIRECTIONAL = 3;
+    /// Metres toward the sun beyond the shadowed area where casters still shadow it.
+    static constexpr float SHADOW_CASTER_REACH = 60.0f;
+    static constexpr int PRUNE_EVERY_FRAMES = 120;
+    /// Frames a caster must stay put before it joins the cached layer of the shadow map.
+    static constexpr int STILL_FRAMES = 20;
+    /// The shadow map's region moves in steps of this part of the shadow distance, so that the
+    /// cached layer lasts while the camera moves about.
+    static constexpr float SHADOW_STEP = 0.125f;
+
+    // Standard material variants: each feature compiled in or out.
+    enum Variant : int {
+        TEXTURED = 1,
+        TRIPLANAR = 2,
+        WORLD_TRIPLANAR = 4,
+        UNSHADED = 8,
+        SHADOWS = 16,
+        VERTEX_COLOR = 32,
+        VERTEX_COLOR_SRGB = 64,
+        RIM = 128,
+        FOG = 256,
+        OMNI = 512,
+        ADDITIVE = 1024,
+        DIR_SHIFT = 11,  // two bits: the directional lights, 0..3
+    };
+    static constexpr int GRID_VARIANT = -1;
+
+    // ---- colours and copies ----
+
+    static float srgb_to_linear(float c) {
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    }
+    static glm::vec3 linear(const Color& c) {
+        return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)};
+    }
+    static glm::vec4 linear_alpha(const Color& c) { return glm::vec4(linear(c), c.a); }
+
+    static gl::Instance instance_of(const Transform3D& t, const Color& c) {
+        return {{t.basis[0][0], t.basis[1][0], t.basis[2][0], t.origin.x},
+                {t.basis[0][1], t.basis[1][1], t.basis[2][1], t.origin.y},
+                {t.basis[0][2], t.basis[1][2], t.basis[2][2], t.origin.z},
+                {c.r, c.g, c.b, c.a}};
+    }
+
+    // ---- GL data ----
+
+    // The per-view uniform block (std140, as declared in the shaders).
+    struct FrameBlock {
+        glm::mat4 view_proj;
+        glm::mat4 shadow_matrix;
+        glm::vec4 camera_pos;
+        glm::vec4 dir_dir[MAX_DIRECTIONAL];
+        glm::vec4 dir_color[MAX_DIRECTIONAL];
+        glm::vec4 shadow;
+        glm::vec4 amb_up, amb_side, amb_down;
+        glm::vec4 fog;
+        glm::ivec4 counts;
+        glm::vec4 tone;
+        glm::vec4 shadow_texel;
+    };
+
+    struct LabelVertex {
+        glm::vec3 position;
+        glm::vec2 uv;
+        glm::vec4 color;
+    };
+
+    // The render targets of one viewport.
+    struct Target {
+        glm::ivec2 render_size{0}, out_size{0}, ao_size{0};
+        GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
+        GLuint ao_fbo[2]{0, 0}, ao_tex[2]{0, 0};
+        // The finished picture (sub-viewports; the main viewport's is the copied screen).
+        GLuint out_fbo = 0, out_color = 0;
+        bool drawn = false;
+        // The shadow map of the casters that keep still, kept while they and the light's frame
+        // stay the same.
+        GLuint still_shadow_tex = 0, still_shadow_fbo = 0;
+        int still_shadow_size = 0;
+        uint64_t still_hash = 0;
+        // The map the view reads while casters move: the still layer with the moving casters
+        // drawn in. Outside `dirty` (texel rects: x0, y0, x1, y1) it equals the still layer.
+        GLuint shadow_tex = 0, shadow_fbo = 0;
+        int shadow_size = 0;
+        bool shadow_synced = false;
+        std::vector<glm::ivec4> dirty;
+    };
+
+    static void free_target(Target& t);
+    static GLuint make_texture(GLint internal, glm::ivec2 size, GLenum format, GLenum type,
+                               GLint filter);
+    static GLuint make_fbo(GLuint color, GLuint depth);
+
+    // ---- what one view draws ----
+
+    // What one draw needs: a surface with its material, and copies from an instance buffer.
+    struct Draw {
+        const gl::Surface* surface = nullptr;
+        const Material* material = nullptr;
+        int variant = 0;  // standard variant, or -1 for the grid
+        GLuint instance_buffer = 0;
+        size_t first = 0;  // in the frame's stream, or in `instance_buffer`
+        int count = 0;
+        bool stream = true;
+        glm::mat4 node{1.0f};
+        AABB bounds;  // world space, for lights and sorting
+        float depth = 0.0f;
+        int priority = 0;
+        int label = -1;  // index into `labels_` for a label's text
+        int order = 0;   // submission order, to keep an overlay after its base
+    };
+    struct LabelDraw {
+        const Label3D* label;
+        glm::mat4 node;
+        size_t first = 0;  // in the label stream
+        struct Run {
+            int page;
+            size_t first, count;
+        };
+        std::vector<Run> runs;
+        bool no_depth_test = false;
+    };
+    struct LabelMesh {
+        std::string text;
+        int font_size = 0, outline = 0;
+        float pixel_size = 0;
+        Color modulate, outline_modulate;
+        std::vector<LabelVertex> vertices;
+        std::vector<LabelDraw::Run> runs;
+        bool seen = false;
+    };
+    struct Omni {
+        glm::vec3 position;
+        float range;
+        glm::vec3 color;
+        float attenuation;
+    };
+    struct Motion {
+        Transform3D transform;
+        uint64_t id = 0, version = 0, frame = 0;
+        int still = 0;
+    };
+    struct ViewSetup {
+        glm::mat4 view, proj, view_proj;
+        glm::vec3 eye, forward;
+        const Environment* env;
+        bool shadows = false;
+        glm::mat4 light_view_proj{1.0f};
+        Frustum caster_frustum;
+        const DirectionalLight3D* sun = nullptr;
+        int variant_bits = 0;  // what every lit draw of the view has: lights, shadows, fog
+        Target* target = nullptr;
+        GLuint shadow_sampled = 0;             // the map the view's draws read
+        bool redraw_still = false;             // the still casters' layer is drawn again
+        std::vector<glm::ivec4> moving_rects;  // where the moving casters fall in the map
+    };
+    // Opaque draws of the same surface and material become one instanced draw.
+    struct OpaqueKey {
+        int variant;
+        const Material* material;
+        const gl::Surface* surface;
+        bool operator==(const OpaqueKey&) const = default;
+    };
+    struct OpaqueKeyHash {
+        size_t operator()(const OpaqueKey& k) const {
+            return std::hash<const void*>()(k.material) * 31 ^ std::hash<const void*>()(k.surface) ^
+                   size_t(k.variant);
+        }
+    };
+    struct Batch {
+        OpaqueKey key;
+        std::vector<std::pair<float, gl::Instance>> instances;  // with their depth keys
+        AABB bounds;
+    };
+    enum class CanvasMode { Color = 0, Coverage = 1, Rgba = 2 };
+
+    // ---- state ----
+
+    SceneTree& tree;
+    RenderServer& server;
+    gl::GpuCache cache;
+    std::map<int, std::unique_ptr<gl::Program>> standard;
+    gl::Program grid, depth, label, sky, ssao, blur, post, canvas;
+    GLuint frame_ubo = 0, stream_vbo = 0, label_vbo = 0, canvas_vao = 0, canvas_vbo = 0,
+           canvas_ebo = 0, empty_vao = 0, label_vao = 0;
+    size_t stream_capacity = 0, label_capacity = 0;
+    int shadow_size = 0;  // of the view being drawn
+    GLuint screen_copy_fbo = 0, screen_copy_tex = 0;
+    glm::ivec2 screen_copy_size{0};
+    bool screen_drawn = false;
+    std::unordered_map<const Viewport*, Target> targets;
+    std::unordered_map<const Label3D*, LabelMesh> label_meshes;
+    StandardMaterial3D default_material;
+    uint64_t frames = 0;
+
+    // Per-frame counters.
+    int draw_calls = 0;
+    int64_t triangles = 0;
+    int objects = 0;
+
+    // Per-view scratch.
+    std::vector<GeometryInstance3D*> visible;
+    std::vector<gl::Instance> stream;
+    std::vector<LabelVertex> label_stream;
+    std::vector<Draw> opaque, transparent, on_top, casters, still_casters;
+    std::unordered_map<const GeometryInstance3D*, Motion> motion;
+    std::vector<LabelDraw> labels_;
+    std::vector<Omni> omnis;
+    const Omni* bound_omnis[MAX_OMNI]{};
+    int bound_omni_count = -1;
+    std::vector<Batch> batches;
+    std::unordered_map<OpaqueKey, size_t, OpaqueKeyHash> batch_index;
+    int submit_order = 0;
+
+    Impl(SceneTree& t) : tree(t), server(t.server<RenderServer>()) {}
+    ~Impl() override;
+
+    // ---- set-up (renderer.cpp) ----
+
+    bool build(gl::Program& p, const char* vs, const char* fs, const std::string& defines);
+    bool init();
+    gl::Program* standard_program(int variant);
+
+    // ---- counting draws ----
+
+    void draw_elements(const gl::Surface& s, int instances) {
+        glDrawElementsInstanced(GL_TRIANGLES, s.index_count, s.index_type, nullptr, instances);
+        ++draw_calls;
+        triangles += int64_t(s.index_count / 3) * instances;
+    }
+    void draw_fullscreen() {
+        glBindVertexArray(empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++draw_calls;
+        ++triangles;
+    }
+
+    // ---- the frame (renderer.cpp) ----
+
+    void draw(glm::ivec2 size);
+    void prune(RenderWorld& world);
+    Image capture(const Viewport& viewport) override;
+
+    // ---- render targets (render_targets.cpp) ----
+
+    void ensure_out(Target& t, glm::ivec2 size);
+    void ensure_scene(Target& t, glm::ivec2 size, bool ao, float ao_scale);
+    static void make_shadow_map(GLuint& tex, GLuint& fbo, int size);
+
+    // ---- one view (view_pass.cpp) ----
+
+    void render_view(RenderWorld& world, Viewport& viewport, Target& t, GLuint out_fbo,
+                     glm::ivec2 out_size);
+    void setup_lights(RenderWorld& world, const Camera3D& camera, float aspect, ViewSetup& v,
+                      FrameBlock& block);
+
+    // ---- what to draw (draw_lists.cpp) ----
+
+    const Material* resolve(const Material* m) const { return m ? m : &default_material; }
+    int variant_of(const Material* m, const ViewSetup& view) const;
+    const StandardMaterial3D& standard_of(const Material* m) const;
+    bool is_transparent(const Material* m) const;
+    bool ignores_depth(const Material* m) const;
+    float view_depth(const ViewSetup& v, const AABB& box) const {
+        return glm::dot(box.center() - v.eye, v.forward);
+    }
+    // The depth of a box's far side.
+    float far_depth(const ViewSetup& v, const AABB& box) const {
+        return view_depth(v, box) + glm::length(box.size) * 0.5f;
+    }
+    // Puts one surface's draw in the right list: opaque draws of the same surface and material
+    // become one instanced draw (merged later), others are drawn one by one, back to front.
+    void add_surface(const ViewSetup& v, const gl::Surface& s, const Material* m,
+                     const Transform3D& t, const AABB& world_box, bool overlay);
+    void add_instanced(const ViewSetup& v, const gl::Surface& s, const Material* m, GLuint buffer,
+                       size_t first, int count, bool in_stream, const glm::mat4& node,
+                       const AABB& world_box);
+    void gather(const ViewSetup& v, const Camera3D& camera);
+    void upload_streams();
+
+    // ---- drawing the lists (mesh_pass.cpp) ----
+
+    void apply_state(const Material* m);
+    void set_material_uniforms(gl::Program& p, const Material* m);
+    int choose_omnis(const AABB& bounds, const Omni** chosen) const;
+    void set_omni_uniforms(gl::Program& p, const Omni* const* chosen, int n, bool force);
+    void draw_list(const std::vector<Draw>& list);
+
+    // ---- shadows (shadow_pass.cpp) ----
+
+    void fit_shadow(const Camera3D& camera, const DirectionalLight3D& sun, int map_size,
+                    ViewSetup& v, FrameBlock& block);
+    int still_frames(const GeometryInstance3D* g, const Transform3D& t, uint64_t id,
+                     uint64_t version);
+    void gather_casters(RenderWorld& world, ViewSetup& v);
+    void draw_casters(const std::vector<Draw>& list);
+    void shadow_pass(ViewSetup& v, FrameBlock& block);
+
+    // ---- labels (label_pass.cpp) ----
+
+    void add_label(const ViewSetup& v, const Camera3D& camera, const Label3D& l);
+    void layout_label(const Label3D& l, LabelMesh& mesh);
+    void draw_label(const LabelDraw& d);
+
+    // ---- sky, ambient light and occlusion (sky_pass.cpp) ----
+
+    void setup_environment(const Environment& env, FrameBlock& block);
+    void draw_sky(const ViewSetup& v, const Environment& env, const FrameBlock& block);
+    void ssao_pass(Target& t, const ViewSetup& v);
+    void post_pass(Target& t, const Environment& env, bool ao, GLuint out_fbo, glm::ivec2 out_size);
+
+    // ---- 2D (canvas_pass.cpp) ----
+
+    void begin_canvas(glm::vec2 target);
+    void end_canvas();
+    void upload_canvas(const std::vector<CanvasVertex>& vertices,
+                       const std::vector<uint32_t>& indices);
+    void draw_canvas_range(GLuint texture, CanvasMode mode, bool flip_v, uint32_t first,
+                           uint32_t count);
+    // A sub-viewport's finished picture, or 0 before it is drawn.
+    GLuint picture_of(const Viewport* viewport) const {
+        auto it = targets.find(viewport);
+        return it != targets.end() && it->second.drawn ? it->second.out_color : 0;
+    }
+    void compose_views(glm::ivec2 size);
+    void draw_interface(const DrawList& list, glm::ivec2 size);
+    void copy_screen(glm::ivec2 size);
+};
+
+}  // namespace engine

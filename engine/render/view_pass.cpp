@@ -1,0 +1,138 @@
+#include "engine/render/internal/renderer_impl.h"
+
+#include <algorithm>
+
+#include "engine/scene/camera3d.h"
+#include "engine/scene/directional_light3d.h"
+#include "engine/scene/environment.h"
+#include "engine/scene/omni_light3d.h"
+#include "engine/scene/render_world.h"
+#include "engine/scene/viewport.h"
+
+namespace engine {
+
+void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target& t, GLuint out_fbo,
+                                 glm::ivec2 out_size) {
+    Camera3D* camera = viewport.camera();
+    const Environment* env = world.environment();
+    static const Environment fallback_env = [] {
+        Environment e;
+        e.ambient_source = Environment::AmbientSource::Color;
+        e.ambient_light_color = Color(0.25f, 0.25f, 0.25f);
+        return e;
+    }();
+    if (!env) env = &fallback_env;
+    if (!camera) {
+        glBindFramebuffer(GL_FRAMEBUFFER, out_fbo);
+        glViewport(0, 0, out_size.x, out_size.y);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    glm::ivec2 rsize = viewport.render_size();
+    float aspect = float(viewport.size().x) / float(viewport.size().y);
+    bool ao = env->ssao_enabled;
+    float ao_scale = std::clamp(server.settings().ssao_scale, 0.25f, 1.0f);
+    ensure_scene(t, rsize, ao, ao_scale);
+
+    ViewSetup v;
+    v.env = env;
+    v.target = &t;
+    v.view = camera->view();
+    v.proj = camera->projection(aspect);
+    v.view_proj = v.proj * v.view;
+    Transform3D eye = camera->global_transform().orthonormalized();
+    v.eye = eye.origin;
+    v.forward = eye.forward();
+
+    FrameBlock block{};
+    block.view_proj = v.view_proj;
+    block.camera_pos = glm::vec4(v.eye, 1.0f);
+    setup_lights(world, *camera, aspect, v, block);
+    setup_environment(*env, block);
+    v.variant_bits = (std::min(block.counts.x, 3) << DIR_SHIFT) | (v.shadows ? SHADOWS : 0) |
+                     (block.fog.a > 0 ? FOG : 0);
+
+    visible.clear();
+    world.collect_visible(*camera, aspect, visible);
+    objects += int(visible.size());
+    stream.clear();
+    label_stream.clear();
+    opaque.clear();
+    transparent.clear();
+    on_top.clear();
+    casters.clear();
+    still_casters.clear();
+    labels_.clear();
+    gather(v, *camera);
+    if (v.shadows) gather_casters(world, v);
+    upload_streams();
+
+    glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &block);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo);
+
+    if (v.shadows) shadow_pass(v, block);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, t.scene_fbo);
+    glViewport(0, 0, rsize.x, rsize.y);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The background colour is shown as it is, like the App's clear colour.
+    Color bg = env->background == Environment::Background::Color || !env->sky
+                   ? env->background_color
+                   : colors::BLACK;
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, v.shadows ? v.shadow_sampled : 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    glDepthFunc(GL_LEQUAL);
+    bound_omni_count = -1;
+    draw_list(opaque);
+    if (env->background == Environment::Background::Sky && env->sky) draw_sky(v, *env, block);
+    draw_list(transparent);
+    draw_list(on_top);
+
+    if (ao) ssao_pass(t, v);
+    post_pass(t, *env, ao, out_fbo, out_size);
+}
+
+void Renderer::Impl::setup_lights(RenderWorld& world, const Camera3D& camera, float aspect,
+                                  ViewSetup& v, FrameBlock& block) {
+    omnis.clear();
+    int dirs = 0;
+    Frustum frustum = camera.frustum(aspect);
+    for (Light3D* light : world.lights()) {
+        if (!light->is_visible_in_tree() || light->energy() <= 0) continue;
+        glm::vec3 color = linear(light->color()) * light->energy();
+        if (auto* sun = dynamic_cast<DirectionalLight3D*>(light)) {
+            if (dirs == MAX_DIRECTIONAL) continue;
+            // The shadowed sun goes first: the shaders shadow light 0 only.
+            int slot = dirs;
+            if (!v.sun && sun->shadow_enabled()) {
+                slot = 0;
+                if (dirs > 0) {
+                    block.dir_dir[dirs] = block.dir_dir[0];
+                    block.dir_color[dirs] = block.dir_color[0];
+                }
+                v.sun = sun;
+            }
+            block.dir_dir[slot] = glm::vec4(-sun->direction(), 0);
+            block.dir_color[slot] = glm::vec4(color, 0);
+            ++dirs;
+        } else if (auto* omni = dynamic_cast<OmniLight3D*>(light)) {
+            float range = omni->range();
+            if (!(range > 0)) continue;
+            glm::vec3 p = omni->global_position();
+            if (!frustum.intersects(AABB(p - glm::vec3(range), glm::vec3(range * 2)))) continue;
+            omnis.push_back({p, range, color, std::max(omni->attenuation(), 0.0f)});
+        }
+    }
+    block.counts = glm::ivec4(dirs, 0, 0, 0);
+    int map_size = std::clamp(server.settings().shadow_map_size, 0, 8192);
+    if (v.sun && map_size > 0) fit_shadow(camera, *v.sun, map_size, v, block);
+}
+
+}  // namespace engine
