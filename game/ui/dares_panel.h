@@ -33,6 +33,8 @@ class DaresPanel : public engine::PanelContainer {
     void rebuild(bool full);
     /// The rows in the panel now (open and done).
     int rows_shown() const;
+    /// The rows: each a line of the dare's text and, when it takes more than one go, its count.
+    const engine::VBoxContainer* rows() const { return rows_.get(); }
     /// The done count swells to 1.5 times its size and back.
     void pulse_count();
 

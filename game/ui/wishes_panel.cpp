@@ -17,7 +17,7 @@ namespace ej = engine::json;
 
 namespace {
 
-constexpr int FONT_SIZE = 18;
+constexpr int FONT_SIZE = 16;
 const engine::Color WISH_PINK = engine::Color::hex("#ffb3e6");
 
 }  // namespace

@@ -128,11 +128,12 @@ TEST_F(BackyardTest, BuildsEnvironmentYardPropsThenSystemsAsDirectChildren) {
     EXPECT_EQ(names.size(), props.size());
     EXPECT_GT(props[0]->index(), 2);
 
-    // The systems in file-name order, named in PascalCase, last (no pets, HUD or harness yet).
+    // The systems in file-name order, named in PascalCase, then the HUD last (no harness).
     int n = world->child_count();
-    EXPECT_EQ(world->child(n - 2)->name(), "AaFixture");
-    EXPECT_EQ(world->child(n - 1)->name(), "ZzPlainThing");
-    EXPECT_GT(world->child(n - 2)->index(), props.back()->index());
+    EXPECT_EQ(world->child(n - 3)->name(), "AaFixture");
+    EXPECT_EQ(world->child(n - 2)->name(), "ZzPlainThing");
+    EXPECT_EQ(world->child(n - 1)->name(), "Hud");
+    EXPECT_GT(world->child(n - 3)->index(), props.back()->index());
     EXPECT_TRUE(world->is_in_group("sniff_listeners"));
     EXPECT_EQ(tree->nodes_in_group("sniff_listeners"), std::vector<engine::Node*>{world});
 }
@@ -145,7 +146,7 @@ TEST_F(BackyardTest, SystemsAreNamedBeforeEnteringAndAttachedOnceInTheTree) {
     EXPECT_TRUE(attach_seen.parent_is_world);
     // Attached after the whole yard and its props exist, before the next system is made.
     EXPECT_EQ(attach_seen.props_before, static_cast<int>(props_of(*world).size()));
-    EXPECT_EQ(attach_seen.world_children, world->child_count() - 1);
+    EXPECT_EQ(attach_seen.world_children, world->child_count() - 2);  // then the other, the HUD
     EXPECT_NE(world->find_child("ZzPlainThing"), nullptr);
     EXPECT_EQ(Registry::scripts_in(Backyard::SYSTEMS_FOLDER),
               (std::vector<std::string>{"game/systems/aa_fixture.cpp",
