@@ -186,10 +186,13 @@ void PaneHud::update(bool merged, int& stack) {
     if (merged) {
         if (!text.empty() || c > 0.0f) {
             const float y = -MERGED_HINT_Y - MERGED_HINT_STEP * float(stack);
-            h->set_offset(engine::Side::Top, y);
-            h->set_offset(engine::Side::Bottom, y + MERGED_HINT_HEIGHT);
-            bar->set_offset(engine::Side::Top, y + CHARGE_UNDER_HINT);
-            bar->set_offset(engine::Side::Bottom, y + CHARGE_UNDER_HINT + MERGED_CHARGE_HEIGHT);
+            if (h->offset(engine::Side::Top) != y ||
+                bar->offset(engine::Side::Top) != y + CHARGE_UNDER_HINT) {
+                h->set_offset(engine::Side::Top, y);
+                h->set_offset(engine::Side::Bottom, y + MERGED_HINT_HEIGHT);
+                bar->set_offset(engine::Side::Top, y + CHARGE_UNDER_HINT);
+                bar->set_offset(engine::Side::Bottom, y + CHARGE_UNDER_HINT + MERGED_CHARGE_HEIGHT);
+            }
             stack += 1;
             const std::string who = trf("P%d", {index + 1});
             h->set_text(text.empty() ? who : who + "  " + text);

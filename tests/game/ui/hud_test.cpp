@@ -7,12 +7,14 @@
 #include "engine/io/json.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/range.h"
+#include "engine/ui/ui_server.h"
 #include "game/core/i18n.h"
 #include "game/ui/dares_panel.h"
 #include "game/ui/help_card.h"
 #include "game/ui/need_icon.h"
 #include "game/ui/toast_column.h"
 #include "game/ui/tuning_panel.h"
+#include "game/ui/widgets/touch_controls.h"
 #include "game/ui/wishes_panel.h"
 #include "hud_fixture.h"
 
@@ -306,4 +308,24 @@ TEST_F(HudTest, WishesPanelNamesThePetAndEachWish) {
     game().impulses_changed.emit();
     const std::string text = hud->wishes->label()->text();
     EXPECT_EQ(text, "DOG WANTS TO...\n•  I want to toss a stick twice!  1/2\n•  gone_wish");
+}
+
+TEST_F(HudTest, TouchControlsLeaveTheRightSideToTheirButtons) {
+    TouchControls::enabled = true;
+    start_hud();
+    TouchControls::enabled = false;
+    tree->step();  // the panels fit their content every frame
+    engine::UiServer::of(*tree).update_layout();
+    // The dares top-left under the bones line, the wishes right under them, the card top centre.
+    const engine::Rect2 dares = hud->dares->global_rect();
+    const engine::Rect2 wishes = hud->wishes->global_rect();
+    EXPECT_EQ(dares.position, glm::vec2(16.0f, 96.0f));
+    EXPECT_FLOAT_EQ(wishes.position.x, 16.0f);
+    EXPECT_FLOAT_EQ(wishes.position.y, dares.position.y + dares.size.y + 10.0f);
+    const engine::Rect2 card = hud->help->global_rect();
+    EXPECT_NEAR(card.position.x + card.size.x / 2, 640.0f, 1.0f);
+    // The hint: 700 px wide, 60 px above the bottom, ending 100 px right of the middle.
+    const engine::Rect2 hint = hud->_panes.at(0).hint->global_rect();
+    EXPECT_FLOAT_EQ(hint.position.y, 720.0f - 60.0f);
+    EXPECT_FLOAT_EQ(hint.position.x + hint.size.x, 740.0f);
 }
