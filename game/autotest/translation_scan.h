@@ -13,8 +13,9 @@
 /// finds those a catalog lacks or translates with other placeholders.
 namespace grivvy::translation_scan {
 
-/// The translate functions whose literal first argument is a key.
-inline constexpr std::string_view CALLS[] = {"tr", "trf"};
+/// The translate calls whose literal first argument is a key: the game's two helpers and the
+/// translation service's own member.
+inline constexpr std::string_view CALLS[] = {"tr", "trf", "translate"};
 /// Source files of the game.
 inline constexpr std::string_view CODE_SUFFIXES[] = {".cpp", ".h"};
 /// Data sub-folders that hold no shown texts of their own: catalogs, town maps.

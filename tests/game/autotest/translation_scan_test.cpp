@@ -27,7 +27,7 @@ TEST(TranslationScan, FindsTheLiteralKeysOfTranslateCalls) {
     const Case cases[] = {
         {R"(label->set_text(tr("Bones: %d"));)", {"Bones: %d"}},
         {R"(say(trf("Hi %s", {name}), 1.0f);)", {"Hi %s"}},
-        {R"(grivvy::tr("qualified"); x->tr("arrow");)", {"qualified", "arrow"}},
+        {R"(grivvy::tr("qualified"); i18n->translate("arrow");)", {"qualified", "arrow"}},
         {R"(tr ( "spaced" ))", {"spaced"}},
         {R"(obj.tr("member"); ptr("longer"); tr_x("other"); tr(name);)", {}},
         {R"(tr("say \"hi\"\n\ttab \\ \x41"))", {"say \"hi\"\n\ttab \\ A"}},
