@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 #include "engine/io/files.h"
 #include "engine/io/json.h"
@@ -185,12 +184,24 @@ std::set<std::string, std::less<>> read_fields(std::string_view file_text) {
 }
 
 std::vector<std::string> placeholders(std::string_view text) {
-    static const std::regex PLACEHOLDER(R"(%[-+ 0#]*[0-9]*(\.[0-9]+)?[sdif%])");
+    // A percent sign, flags, width digits, an optional precision, then the conversion.
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
     std::vector<std::string> out;
-    const std::string s(text);
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), PLACEHOLDER);
-         it != std::sregex_iterator(); ++it)
-        out.push_back(it->str());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        size_t j = i + 1;
+        while (j < text.size() && std::string_view("-+ 0#").find(text[j]) != std::string_view::npos)
+            ++j;
+        while (j < text.size() && is_digit(text[j])) ++j;
+        if (j + 1 < text.size() && text[j] == '.' && is_digit(text[j + 1])) {
+            ++j;
+            while (j < text.size() && is_digit(text[j])) ++j;
+        }
+        if (j < text.size() && std::string_view("sdif%").find(text[j]) != std::string_view::npos) {
+            out.emplace_back(text.substr(i, j - i + 1));
+            i = j;
+        }
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
