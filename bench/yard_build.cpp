@@ -3,7 +3,7 @@
 // The first build also makes the textures and materials; later builds find them cached.
 // Also counts what the yard asks the renderer to draw. With a display (SDL_VIDEODRIVER=offscreen
 // renders on Mesa's software rasteriser) it then times whole frames of the yard seen from above
-// the gate, and `--shot=<file.png>` saves one of them.
+// the gate, with the HUD and without it, and `--shot=<file.png>` saves one of them.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -25,6 +25,8 @@
 #include "engine/scene/mesh_instance3d.h"
 #include "engine/scene/multi_mesh_instance3d.h"
 #include "engine/scene/render_world.h"
+#include "engine/ui/canvas_layer.h"
+#include "engine/ui/control.h"
 #include "game/core/services.h"
 #include "game/world/backyard.h"
 #if __has_include("engine/render/render_server.h")
@@ -61,6 +63,26 @@ DrawCounts count_draws(engine::SceneTree& tree) {
     return out;
 }
 
+struct FrameTimes {
+    double median = 0.0, best = 0.0;  // ms
+};
+
+/// One whole frame (events, physics, the frame, drawing), timed.
+double frame_ms(engine::App& app) {
+    auto t0 = std::chrono::steady_clock::now();
+    app.run_frame(1.0 / 60.0);
+    auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+/// 30 whole frames, timed one by one.
+FrameTimes time_30(engine::App& app) {
+    std::vector<double> times;
+    for (int i = 0; i < 30; ++i) times.push_back(frame_ms(app));
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front()};
+}
+
 /// Whole frames (one physics step, one frame, drawing) of the yard through an overview camera:
 /// the pet's camera is not in the game yet. False without a display.
 bool time_frames(const std::string& shot) {
@@ -78,17 +100,10 @@ bool time_frames(const std::string& shot) {
     camera->look_at({0.0f, 0.0f, -2.0f});
     camera->make_current();
     for (int i = 0; i < 10; ++i) app.run_frame(1.0 / 60.0);
-    std::vector<double> times;
-    for (int i = 0; i < 30; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        app.run_frame(1.0 / 60.0);
-        auto t1 = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    std::sort(times.begin(), times.end());
+    const FrameTimes with_hud = time_30(app);
     glm::ivec2 size = app.drawable_size();
     std::printf("frame at %dx%d, median of 30:     %.2f ms (best %.2f ms, target < 33 ms)\n",
-                size.x, size.y, times[times.size() / 2], times.front());
+                size.x, size.y, with_hud.median, with_hud.best);
 #ifdef GRIVVY_HAS_RENDER_SERVER
     const auto& rs = tree.server<engine::RenderServer>();
     std::printf("drawn: %d draw calls, %lld triangles, %d objects (%s on %s)\n", rs.draw_calls(),
@@ -102,6 +117,27 @@ bool time_frames(const std::string& shot) {
             if (engine::io::save_png(shot, window->last_capture()))
                 std::printf("saved %s\n", shot.c_str());
         }
+    }
+    // What the HUD costs of a frame, its work and its drawing: frames with it and without it
+    // (hidden and stopped) in alternating rounds, so a change in the machine's load hits both.
+    if (auto* hud = dynamic_cast<engine::CanvasLayer*>(tree.first_node_in_group("hud"))) {
+        std::vector<double> on, off;
+        for (int round = 0; round < 8; ++round)
+            for (bool shown : {true, false}) {
+                hud->set_visible(shown);
+                hud->set_process_mode(shown ? engine::ProcessMode::Inherit
+                                            : engine::ProcessMode::Disabled);
+                app.run_frame(1.0 / 60.0);
+                std::vector<double>& into = shown ? on : off;
+                for (int i = 0; i < 15; ++i) into.push_back(frame_ms(app));
+            }
+        std::sort(on.begin(), on.end());
+        std::sort(off.begin(), off.end());
+        const double with_ms = on[on.size() / 2], without_ms = off[off.size() / 2];
+        std::printf(
+            "with the HUD / without, median of %zu: %.2f / %.2f ms: the HUD costs %.2f ms "
+            "(target <= 2 ms)\n",
+            on.size(), with_ms, without_ms, with_ms - without_ms);
     }
     return true;
 }

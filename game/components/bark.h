@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/node.h"
+#include "game/core/hooks.h"
 
 namespace grivvy {
 
@@ -9,7 +10,7 @@ class PetPawn;
 /// with a strength from 0 to 1, which picks the bubble word and the sound, blows loose props
 /// away within a radius that grows with it, calls `on_bark` on the actors in earshot and counts
 /// as a big bark near full strength. A child of its pet, found with `get_component("bark")`.
-class Bark : public engine::Node {
+class Bark : public engine::Node, public ChargeMeter {
   public:
     /// The hold time that gives full strength (s).
     static constexpr float FULL_CHARGE = 1.0f;
@@ -25,7 +26,7 @@ class Bark : public engine::Node {
     engine::Ref<PetPawn> pawn;
 
     /// How far the charge has come, 0..1 (0 while not charging).
-    float charge_ratio() const;
+    float charge_ratio() const override;
     /// One bark of strength `s` (0..1).
     void bark(float s);
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/node.h"
+#include "game/core/hooks.h"
 
 namespace grivvy {
 
@@ -9,7 +10,7 @@ class PetPawn;
 /// launches the pet forward and up by the strength reached; where it lands it knocks loose
 /// props away and calls `on_pounce` on the actors there (another pet ends up in a dogpile).
 /// A child of its pet, found with `get_component("pounce")`.
-class Pounce : public engine::Node {
+class Pounce : public engine::Node, public ChargeMeter {
   public:
     /// A hold up to this long leaps at strength 0 (s).
     static constexpr float TAP_TIME = 0.12f;
@@ -31,7 +32,7 @@ class Pounce : public engine::Node {
     engine::Ref<PetPawn> pawn;
 
     /// How far the charge has come, 0..1 (0 while not charging).
-    float charge_ratio() const;
+    float charge_ratio() const override;
     /// One leap of strength `s` (0..1).
     void pounce(float s);
     /// The pet is in the air from a pounce.

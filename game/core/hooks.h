@@ -116,6 +116,14 @@ class BuildModeSwitch {
     virtual void set_active(bool on) = 0;
 };
 
+/// A verb that charges while its button is held (bark, pounce), as the HUD's charge bar sees it.
+class ChargeMeter {
+  public:
+    virtual ~ChargeMeter() = default;
+    /// How far the charge has come, 0..1 (0 while not charging).
+    virtual float charge_ratio() const = 0;
+};
+
 /// The toy box's chest (the member of "toy_box") as a build site sees it.
 class ToyBoxStock {
   public:

@@ -30,6 +30,7 @@
 #include "game/world/backyard.h"
 #include "game/world/ghost_blueprint.h"
 #include "game/world/prop.h"
+#include "shots_fixture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -115,6 +116,7 @@ struct BuildShots : ::testing::Test {
         app->tree().change_scene_to(std::make_unique<Backyard>());
         frame();
         world = dynamic_cast<Backyard*>(app->tree().current_scene());
+        shots::hide_hud(app->tree());
         ASSERT_NE(world, nullptr);
         pet = world->pawn.get();
         ASSERT_NE(pet, nullptr);

@@ -26,6 +26,7 @@
 #include "game/pawn/pet_pawn.h"
 #include "game/systems/main_street.h"
 #include "game/world/backyard.h"
+#include "shots_fixture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -87,7 +88,9 @@ float share(const engine::Image& img, Rect r, Kind kind) {
     long n = 0, hits = 0;
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; ++x, ++n)
-            if (kind(hsv(img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS))) ++hits;
+            if (kind(hsv(img.pixels().data() +
+                         (size_t(y) * img.width() + x) * engine::Image::CHANNELS)))
+                ++hits;
     return n ? float(hits) / float(n) : 0.0f;
 }
 
@@ -114,6 +117,7 @@ struct StreetShots : ::testing::Test {
         app->tree().change_scene_to(std::make_unique<Backyard>());
         app->run_frame(1.0 / 60.0);
         world = dynamic_cast<Backyard*>(app->tree().current_scene());
+        shots::hide_hud(app->tree());
         ASSERT_NE(world, nullptr);
         street = dynamic_cast<MainStreet*>(world->find_child("MainStreet"));
         ASSERT_NE(street, nullptr);

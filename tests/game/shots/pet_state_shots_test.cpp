@@ -27,6 +27,7 @@
 #include "game/pawn/pet_pawn.h"
 #include "game/world/backyard.h"
 #include "game/world/prop.h"
+#include "shots_fixture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -53,7 +54,8 @@ Tone tone(const engine::Image& img, Rect r) {
     long n = 0;
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; ++x, ++n) {
-            const uint8_t* p = img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
+            const uint8_t* p =
+                img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
             const float hi = std::max({p[0], p[1], p[2]}) / 255.0f;
             const float lo = std::min({p[0], p[1], p[2]}) / 255.0f;
             v += hi;
@@ -84,6 +86,7 @@ struct PetStateShots : ::testing::Test {
         app->tree().change_scene_to(std::make_unique<Backyard>());
         app->run_frame(1.0 / 60.0);
         world = dynamic_cast<Backyard*>(app->tree().current_scene());
+        shots::hide_hud(app->tree());
         ASSERT_NE(world, nullptr);
         pet = world->pawn.get();
         ASSERT_NE(pet, nullptr);

@@ -21,6 +21,7 @@
 #include "engine/os/os.h"
 #include "engine/os/random.h"
 #include "engine/scene/camera3d.h"
+#include "engine/ui/canvas_layer.h"
 #include "game/components/mouth_carry.h"
 #include "game/core/game.h"
 #include "game/core/services.h"
@@ -93,7 +94,9 @@ inline float share(const engine::Image& img, Rect r, Kind kind) {
     long n = 0, hits = 0;
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; ++x, ++n)
-            if (kind(hsv(img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS))) ++hits;
+            if (kind(hsv(img.pixels().data() +
+                         (size_t(y) * img.width() + x) * engine::Image::CHANNELS)))
+                ++hits;
     return n ? float(hits) / float(n) : 0.0f;
 }
 
@@ -112,6 +115,12 @@ inline void expect_not_blank(const engine::Image& img) {
 }
 
 // ---- the yard in a window ----
+
+/// Hides the HUD: the pictures of the yard look at the 3D view under it.
+inline void hide_hud(engine::SceneTree& tree) {
+    if (auto* hud = dynamic_cast<engine::CanvasLayer*>(tree.first_node_in_group("hud")))
+        hud->hide();
+}
 
 struct YardShots : ::testing::Test {
     ScopedEnv no_x11{"DISPLAY", std::nullopt};
@@ -136,6 +145,7 @@ struct YardShots : ::testing::Test {
         frame();
         world = dynamic_cast<Backyard*>(app->tree().current_scene());
         ASSERT_NE(world, nullptr);
+        hide_hud(app->tree());
         pet = world->pawn.get();
         ASSERT_NE(pet, nullptr);
     }

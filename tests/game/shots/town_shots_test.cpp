@@ -28,6 +28,7 @@
 #include "game/systems/pimbora_city.h"
 #include "game/systems/town_geometry.h"
 #include "game/world/backyard.h"
+#include "shots_fixture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -46,7 +47,8 @@ template <class F>
 float share(const engine::Image& img, F&& test) {
     long hits = 0;
     const long n = long(img.width()) * img.height();
-    for (long i = 0; i < n; ++i) hits += test(img.pixels().data() + size_t(i) * engine::Image::CHANNELS);
+    for (long i = 0; i < n; ++i)
+        hits += test(img.pixels().data() + size_t(i) * engine::Image::CHANNELS);
     return n ? float(hits) / float(n) : 0.0f;
 }
 
@@ -94,6 +96,7 @@ struct TownShots : ::testing::Test {
         app->tree().change_scene_to(std::make_unique<Backyard>());
         frame();
         world = dynamic_cast<Backyard*>(app->tree().current_scene());
+        shots::hide_hud(app->tree());
         ASSERT_NE(world, nullptr);
         city = dynamic_cast<PimboraCity*>(world->find_child("PimboraCity"));
         ASSERT_NE(city, nullptr);
@@ -179,7 +182,8 @@ TEST_F(TownShots, AStreetWithBuildingsAtPetHeight) {
         long hits = 0, n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x, ++n)
-                hits += test(img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS);
+                hits += test(img.pixels().data() +
+                             (size_t(y) * img.width() + x) * engine::Image::CHANNELS);
         return float(hits) / float(n);
     };
     auto pale = [](const uint8_t* p) { return std::min({p[0], p[1], p[2]}) > 110; };

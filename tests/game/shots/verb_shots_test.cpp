@@ -25,6 +25,7 @@
 #include "game/core/services.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/world/backyard.h"
+#include "shots_fixture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -41,7 +42,8 @@ struct Rgb {
     float r, g, b;
 };
 Rgb rgb(const engine::Image& img, int x, int y) {
-    const uint8_t* p = img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
+    const uint8_t* p =
+        img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
 }
 
@@ -93,6 +95,7 @@ struct VerbShots : ::testing::Test {
         app->tree().change_scene_to(std::make_unique<Backyard>());
         app->run_frame(1.0 / 60.0);
         world = dynamic_cast<Backyard*>(app->tree().current_scene());
+        shots::hide_hud(app->tree());
         ASSERT_NE(world, nullptr);
         pet = world->pawn.get();
         ASSERT_NE(pet, nullptr);

@@ -144,12 +144,13 @@ TEST_F(BackyardTest, BuildsEnvironmentYardPropsThenSystemsAsDirectChildren) {
     EXPECT_EQ(names.size(), props.size());
     EXPECT_GT(props[0]->index(), 2);
 
-    // The systems in file-name order, named in PascalCase, last (no pets, HUD or harness yet):
-    // the first after the yard's props, the last the world's last child.
+    // The systems in file-name order, named in PascalCase, after the yard's props, then the
+    // HUD last (no harness).
     int n = world->child_count();
     engine::Node* first = world->find_child("AaFixture");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(world->child(n - 1)->name(), "ZzPlainThing");
+    EXPECT_EQ(world->child(n - 2)->name(), "ZzPlainThing");
+    EXPECT_EQ(world->child(n - 1)->name(), "Hud");
     EXPECT_GT(first->index(), props.back()->index());
     EXPECT_TRUE(world->is_in_group("sniff_listeners"));
     EXPECT_EQ(tree->nodes_in_group("sniff_listeners"), std::vector<engine::Node*>{world});
