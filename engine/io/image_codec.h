@@ -28,8 +28,8 @@ std::vector<uint8_t> encode_png(const Image& image);
 bool save_png(const std::filesystem::path& path, const Image& image);
 /// JPEG bytes at `quality` 1..100 (clamped); alpha is dropped. Empty when the image is not valid.
 std::vector<uint8_t> encode_jpeg(const Image& image, int quality);
-/// The image in a PNG file's bytes as RGBA; none when the bytes are not a readable image or it
-/// is larger than 16384 x 16384 pixels in all.
+/// The image in a PNG file's bytes as RGBA; none when the bytes are not a readable PNG (other
+/// image formats included) or it is larger than 16384 x 16384 pixels in all.
 std::optional<Image> decode_png(std::span<const uint8_t> bytes);
 
 /// Standard base64 (RFC 4648 alphabet, '=' padding).
