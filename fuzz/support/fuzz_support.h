@@ -5,7 +5,7 @@
 #include <string_view>
 
 /// What every fuzz target shares: a per-user folder of its own, so nothing a target does can
-/// reach the player's save or mods, and a quiet console.
+/// reach the player's save or mods, and the checks of what must hold for any input.
 namespace fuzz {
 
 /// Makes a fresh temporary per-user folder (under $TMPDIR) for this process, points
