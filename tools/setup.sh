@@ -9,6 +9,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core libcpp-httplib-dev libssl-dev libtinygltf-dev
   libosmium2-dev libprotozero-dev zlib1g-dev libbz2-dev libexpat1-dev liblz4-dev
   libgtest-dev libgmock-dev
+  clang libclang-rt-dev llvm
   xvfb xauth libgl1-mesa-dri libegl-mesa0
 )
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a Release build and its tests, the game's own self-check run
 # (--autotest, headless), then the same again built with the address and undefined-behaviour
-# sanitizers, where any sanitizer report fails the run. Prints each stage's time and exits
-# non-zero on any failure.
+# sanitizers, where any sanitizer report fails the run, and last each fuzz target for a short
+# fixed time (tools/fuzz.sh). Prints each stage's time and exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -92,5 +92,8 @@ ctest --test-dir build/asan --output-on-failure --parallel "$jobs"
 
 stage "Self-check run under the sanitizers"
 run_autotest build/asan sanitized
+
+stage "Fuzz targets (clang build, 20 s each)"
+bash tools/fuzz.sh 20
 
 end_stage

@@ -5,16 +5,62 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "engine/io/files.h"
 
 namespace engine::io {
 namespace {
 
+// A decoded image may not claim more pixels than this (a hostile header must not make us
+// allocate gigabytes).
+constexpr uint64_t MAX_DECODED_PIXELS = 16384ull * 16384ull;
+// Every PNG file begins with these bytes. The decoder library also reads other formats, some
+// of which have no signature at all: a 53-byte "TGA" header could make it spend seconds
+// filling a 400 MB image from nothing.
+constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// Deflate never expands data more than this many times (zlib's own figure).
+constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
+
 void append_bytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<uint8_t>*>(context);
     const auto* bytes = static_cast<const uint8_t*>(data);
     out->insert(out->end(), bytes, bytes + size);
+}
+
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Whether a PNG's chunks, up to its end chunk, fit in its bytes and its compressed data could
+// hold the pixels its header claims. The decoder reserves memory from those numbers before it
+// reads the data, so a file of a hundred bytes could otherwise make it allocate gigabytes. (It
+// decodes nothing without an end chunk either.)
+bool png_sizes_plausible(std::span<const uint8_t> bytes) {
+    constexpr size_t CHUNK_FRAME = 12;  // length, type, checksum
+    uint64_t pixel_bits = 0, compressed = 0;
+    bool header = false;
+    for (size_t at = sizeof PNG_SIGNATURE; bytes.size() - at >= CHUNK_FRAME;) {
+        const uint32_t length = be32(&bytes[at]);
+        if (length > bytes.size() - at - CHUNK_FRAME) return false;
+        const std::string_view type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+        const uint8_t* body = &bytes[at + 8];
+        if (type == "IHDR" && length >= 13 && !header) {
+            const uint64_t pixels = uint64_t{be32(body)} * be32(body + 4);
+            if (pixels > MAX_DECODED_PIXELS) return false;
+            const uint8_t depth = body[8], colour = body[9];
+            const int samples = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+            pixel_bits = pixels * samples * depth;
+            header = true;
+        } else if (type == "IDAT") {
+            compressed += length;
+        } else if (type == "IEND") {
+            return header && pixel_bits / 8 <= compressed * MAX_DEFLATE_RATIO;
+        }
+        at += CHUNK_FRAME + length;
+    }
+    return false;
 }
 
 }  // namespace
@@ -47,7 +93,10 @@ std::vector<uint8_t> encode_jpeg(const Image& image, int quality) {
 }
 
 std::optional<Image> decode_png(std::span<const uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > 0x7fffffffu) return std::nullopt;
+    if (bytes.size() < sizeof PNG_SIGNATURE || bytes.size() > 0x7fffffffu ||
+        !std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin()) ||
+        !png_sizes_plausible(bytes))
+        return std::nullopt;
     int len = static_cast<int>(bytes.size());
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp)) return std::nullopt;

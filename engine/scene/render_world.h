@@ -7,7 +7,7 @@
 namespace engine {
 
 class Camera3D;
-class Environment;
+struct Environment;
 class GeometryInstance3D;
 class Light3D;
 class SubViewport;

@@ -242,7 +242,7 @@ void Game::_roll_impulse(const std::string& exclude) {
     for (auto [id, wish] : reg->impulses) {
         if (id == exclude) continue;
         if (std::any_of(impulses.begin(), impulses.end(),
-                        [&](const WishSlot& s) { return s.id == id; }))
+                        [&wish_id = id](const WishSlot& s) { return s.id == wish_id; }))
             continue;
         double w = std::max(0.0, ej::num(wish, "weight", 1.0));
         pool.push_back({&id, w});

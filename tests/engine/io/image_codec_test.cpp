@@ -3,6 +3,7 @@
 
 #include "engine/io/files.h"
 #include "engine/io/image_codec.h"
+#include "engine/io/paths.h"
 #include "support/temp_dir.h"
 
 using namespace engine;
@@ -78,6 +79,51 @@ TEST(ImageCodec, BadImagesAndBytesFail) {
     // Wider than the largest image: refused before decoding.
     EXPECT_TRUE(io::decode_png(foreign_png(Image::MAX_SIZE, 1, 1)).has_value());
     EXPECT_FALSE(io::decode_png(foreign_png(Image::MAX_SIZE + 1, 1, 1)).has_value());
+}
+
+// Only PNG files are decoded, and only when their sizes add up: the library behind it reads
+// other formats too (a 53-byte TGA header of the fuzzer's made it fill a 400 MB image for
+// seconds), and it reserves what a PNG's header and chunks claim before reading the data (124
+// bytes made it ask for 2 GiB).
+TEST(ImageCodec, DecodesOnlyPngsWhoseSizesAddUp) {
+    auto fixture = [](const char* name) {
+        auto bytes = io::read_file(io::game_path(std::string("tests/fixtures/fuzz/png/") + name));
+        EXPECT_TRUE(bytes.has_value()) << name;
+        return bytes.value_or("");
+    };
+    const std::string tga = fixture("tga_header_huge_image.png");
+    const std::string huge_chunk = fixture("idat_claims_2gb.png");
+    const std::string huge_last_chunk = fixture("last_chunk_claims_2gb.png");
+    const std::vector<uint8_t> jpeg = io::encode_jpeg(gradient(8, 8), 80);
+    ASSERT_FALSE(jpeg.empty());
+    std::vector<uint8_t> png = io::encode_png(gradient(8, 8));
+    png[1] = 'Q';  // a PNG whose signature is damaged
+    const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::vector<std::pair<const char*, std::span<const uint8_t>>> cases = {
+        {"TGA header", bytes_of(tga)},
+        {"chunk longer than the file", bytes_of(huge_chunk)},
+        {"last chunk longer than the file", bytes_of(huge_last_chunk)},
+        {"JPEG", jpeg},
+        {"damaged signature", png},
+        {"signature alone", signature},
+    };
+    for (const auto& [name, bytes] : cases) EXPECT_FALSE(io::decode_png(bytes)) << name;
+}
+
+// Real PNGs of every colour type, bit depth and interlacing still pass those checks (the fuzz
+// seeds, 4 x 3 pixels but the interlaced 1 x 1).
+TEST(ImageCodec, DecodesEveryKindOfPng) {
+    for (const char* name : {"rgba", "rgb", "grey", "grey_alpha", "palette_trns", "rgb16",
+                             "grey1bit", "interlaced_1x1"}) {
+        auto bytes = io::read_file(io::game_path(std::string("fuzz/corpus/png/") + name + ".png"));
+        ASSERT_TRUE(bytes.has_value()) << name;
+        auto image = io::decode_png(bytes_of(*bytes));
+        ASSERT_TRUE(image.has_value()) << name;
+        const bool one = std::string_view(name) == "interlaced_1x1";
+        EXPECT_EQ(image->width(), one ? 1 : 4) << name;
+        EXPECT_EQ(image->height(), one ? 1 : 3) << name;
+        EXPECT_FALSE(image->empty()) << name;
+    }
 }
 
 TEST(ImageCodec, JpegQuality) {
