@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -128,11 +129,13 @@ TEST_F(BackyardTest, BuildsEnvironmentYardPropsThenSystemsAsDirectChildren) {
     EXPECT_EQ(names.size(), props.size());
     EXPECT_GT(props[0]->index(), 2);
 
-    // The systems in file-name order, named in PascalCase, last (no pets, HUD or harness yet).
+    // The systems in file-name order, named in PascalCase, last (no pets, HUD or harness yet);
+    // the game's own systems, and what they add, come between the two fixtures.
     int n = world->child_count();
-    EXPECT_EQ(world->child(n - 2)->name(), "AaFixture");
+    engine::Node* first = world->find_child("AaFixture");
+    ASSERT_NE(first, nullptr);
     EXPECT_EQ(world->child(n - 1)->name(), "ZzPlainThing");
-    EXPECT_GT(world->child(n - 2)->index(), props.back()->index());
+    EXPECT_GT(first->index(), props.back()->index());
     EXPECT_TRUE(world->is_in_group("sniff_listeners"));
     EXPECT_EQ(tree->nodes_in_group("sniff_listeners"), std::vector<engine::Node*>{world});
 }
@@ -145,11 +148,13 @@ TEST_F(BackyardTest, SystemsAreNamedBeforeEnteringAndAttachedOnceInTheTree) {
     EXPECT_TRUE(attach_seen.parent_is_world);
     // Attached after the whole yard and its props exist, before the next system is made.
     EXPECT_EQ(attach_seen.props_before, static_cast<int>(props_of(*world).size()));
-    EXPECT_EQ(attach_seen.world_children, world->child_count() - 1);
+    EXPECT_EQ(attach_seen.world_children, world->find_child("AaFixture")->index() + 1);
     EXPECT_NE(world->find_child("ZzPlainThing"), nullptr);
-    EXPECT_EQ(Registry::scripts_in(Backyard::SYSTEMS_FOLDER),
-              (std::vector<std::string>{"game/systems/aa_fixture.cpp",
-                                        "game/systems/zz_plain_thing.cpp"}));
+    const std::vector<std::string> systems = Registry::scripts_in(Backyard::SYSTEMS_FOLDER);
+    ASSERT_GE(systems.size(), 2u);
+    EXPECT_EQ(systems.front(), "game/systems/aa_fixture.cpp");
+    EXPECT_EQ(systems.back(), "game/systems/zz_plain_thing.cpp");
+    EXPECT_TRUE(std::is_sorted(systems.begin(), systems.end()));
 }
 
 TEST_F(BackyardTest, LayoutPlacesTheBoxTowerAndHonoursTheKeepOutAreas) {
