@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/scene/node3d.h"
+#include "game/critters/critter_body.h"
 #include "game/world/world_hooks.h"
 
 namespace engine {
@@ -17,7 +18,6 @@ class Tween;
 namespace grivvy {
 
 class Backyard;
-class CritterBody;
 
 /// The yard's small animals: chickens that peck about, flee from pets and can be herded into
 /// their pen (5 bones, counted in the save section "critters"), ducks that paddle on the pool

@@ -103,6 +103,10 @@ void DayNight::find_sun_and_sky(Backyard& w) {
     }
     env_ = w.env;
     if (env_ && env_->background == engine::Environment::Background::Sky) _sky = env_->sky;
+    if (env_ && _sky) {
+        day_ground_ = _sky->ground_bottom_color;
+        day_ambient_ = env_->ambient_light_energy;
+    }
 }
 
 void DayNight::add_nodes(Backyard& w) {
@@ -196,7 +200,10 @@ void DayNight::apply_look() {
         s->set_energy(look->sun_energy * (1.0f - 0.6f * gloom));
         s->set_color(look->sun_color);
         if (is_day()) {
-            const float t = float(std::clamp((hour - SUN_RISE) / SUN_SPAN, 0.0, 1.0));
+            // The sun moves on once a clock minute: while it stands, the shadows of whatever
+            // keeps still stay cached.
+            const double minute = std::floor(hour * 60.0 + 1e-6) / 60.0;
+            const float t = float(std::clamp((minute - SUN_RISE) / SUN_SPAN, 0.0, 1.0));
             const float elevation = std::sin(t * math::PI) * SUN_PEAK;
             s->set_rotation({math::deg_to_rad(-std::max(elevation, SUN_LOWEST)),
                              math::deg_to_rad(math::lerp(SUN_YAW_FROM, SUN_YAW_TO, t)), 0.0f});
@@ -208,6 +215,10 @@ void DayNight::apply_look() {
         _sky->top_color = look->sky_top.lerp(grey, gloom);
         _sky->horizon_color = look->sky_horizon.lerp(grey, gloom);
         _sky->ground_horizon_color = _sky->horizon_color;
+        // The far ground under the horizon dims with the light, or it would glow at night.
+        if (day_ambient_ > 0.0f)
+            _sky->ground_bottom_color =
+                day_ground_.darkened(1.0f - std::min(look->ambient / day_ambient_, 1.0f));
     }
     if (env_) env_->ambient_light_energy = look->ambient;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/color.h"
 #include "engine/core/node.h"
 #include "game/day_night/day_night_config.h"
 #include "game/world/world_hooks.h"
@@ -107,6 +108,9 @@ class DayNight : public engine::Node, public AttachesToWorld {
 
     engine::Ref<Backyard> world_;
     std::shared_ptr<engine::Environment> env_;
+    /// The sky's ground colour and the ambient light as the world built them (its day look).
+    engine::Color day_ground_;
+    float day_ambient_ = 0.0f;
     std::shared_ptr<engine::Tween> porch_tween_;
     bool attached_ = false;
     bool porch_on_ = false;  ///< the porch state last applied

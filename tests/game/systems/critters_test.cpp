@@ -52,10 +52,10 @@ TEST_F(CrittersTest, HowManyFollowsTheComfortSetting) {
         Json settings;
         size_t chickens, ducks, butterflies;
     };
-    for (const Case& c : {Case{Json::object(), 5, 3, 4}, Case{{{"critter_comfort", 0}}, 2, 1, 1},
-                          Case{{{"critter_comfort", 0.5}}, 4, 2, 3},
-                          Case{{{"critter_comfort", 7}}, 5, 3, 4},
-                          Case{{{"critter_comfort", "low"}}, 5, 3, 4}, Case{"off", 5, 3, 4}}) {
+    for (const Case& c :
+         {Case{Json::object(), 5, 3, 4}, Case{{{"critter_comfort", 0}}, 2, 1, 1},
+          Case{{{"critter_comfort", 0.5}}, 4, 2, 3}, Case{{{"critter_comfort", 7}}, 5, 3, 4},
+          Case{{{"critter_comfort", "low"}}, 5, 3, 4}, Case{"off", 5, 3, 4}}) {
         open_yard({{"settings", c.settings}});
         EXPECT_EQ(sys->ch.size(), c.chickens) << c.settings.dump();
         EXPECT_EQ(sys->dk.size(), c.ducks) << c.settings.dump();
@@ -74,9 +74,9 @@ TEST_F(CrittersTest, TheSavedHerdCountIsTakenOnlyWithinTheBonesBound) {
         Json section;
         int herded;
     };
-    for (const Case& c : {Case{{{"herded", 3}}, 3}, Case{{{"herded", 4.6}}, 4},
-                          Case{{{"herded", -2}}, 0}, Case{{{"herded", 2e9}}, 0},
-                          Case{{{"herded", "7"}}, 0}, Case{Json::array({7}), 0}}) {
+    for (const Case& c :
+         {Case{{{"herded", 3}}, 3}, Case{{{"herded", 4.6}}, 4}, Case{{{"herded", -2}}, 0},
+          Case{{{"herded", 2e9}}, 0}, Case{{{"herded", "7"}}, 0}, Case{Json::array({7}), 0}}) {
         open_yard({{"critters", c.section}});
         EXPECT_EQ(sys->herd_count, c.herded) << c.section.dump();
     }
@@ -103,16 +103,16 @@ TEST_F(CrittersTest, StepsAreBlockedByTheYardAndCrossIntoThePenOnlyThroughTheGat
     };
     for (const Case& c : {
              Case{{0, 0}, {0.1f, 0}, false, false},
-             Case{{16.1f, 0}, {16.3f, 0}, false, true},           // the yard fence
-             Case{{0, -8.8f}, {0, -9.0f}, false, true},            // the house
-             Case{{7, 1.9f}, {7, 2.1f}, false, true},              // the pool
-             Case{{13.5f, -10.45f}, {13.5f, -10.55f}, false, false},  // in through the gate
-             Case{{13.5f, -10.55f}, {13.5f, -10.45f}, false, false},  // and out
-             Case{{13.5f, -10.45f}, {13.5f, -10.55f}, true, true},    // not while roosting
-             Case{{11.5f, -10.45f}, {11.5f, -10.55f}, false, true},   // over the fence
-             Case{{12.75f, -10.45f}, {12.75f, -10.55f}, false, true}, // the gate post
-             Case{{10.45f, -12}, {10.55f, -12}, false, true},         // the west fence
-             Case{{14.0f, -14.1f}, {14.3f, -14.3f}, false, true},     // the coop hut
+             Case{{16.1f, 0}, {16.3f, 0}, false, true},                // the yard fence
+             Case{{0, -8.8f}, {0, -9.0f}, false, true},                // the house
+             Case{{7, 1.9f}, {7, 2.1f}, false, true},                  // the pool
+             Case{{13.5f, -10.45f}, {13.5f, -10.55f}, false, false},   // in through the gate
+             Case{{13.5f, -10.55f}, {13.5f, -10.45f}, false, false},   // and out
+             Case{{13.5f, -10.45f}, {13.5f, -10.55f}, true, true},     // not while roosting
+             Case{{11.5f, -10.45f}, {11.5f, -10.55f}, false, true},    // over the fence
+             Case{{12.75f, -10.45f}, {12.75f, -10.55f}, false, true},  // the gate post
+             Case{{10.45f, -12}, {10.55f, -12}, false, true},          // the west fence
+             Case{{14.0f, -14.1f}, {14.3f, -14.3f}, false, true},      // the coop hut
          }) {
         EXPECT_EQ(Critters::step_blocked(c.a, c.b, c.roosting), c.blocked)
             << c.a.x << "," << c.a.y << " -> " << c.b.x << "," << c.b.y;

@@ -81,9 +81,9 @@ TEST_F(DayNightTest, TimeArgumentWrapsIntoTheDayAndTheLastOneWins) {
         std::vector<std::string> args;
         double hour;
     };
-    for (const Case& c : {Case{{"--time=30"}, 6.0}, Case{{"--time=-1"}, 23.0},
-                          Case{{"--time=3", "--time=21.5"}, 21.5},
-                          Case{{"--time=noon"}, 9.0}, Case{{}, 9.0}}) {
+    for (const Case& c :
+         {Case{{"--time=30"}, 6.0}, Case{{"--time=-1"}, 23.0},
+          Case{{"--time=3", "--time=21.5"}, 21.5}, Case{{"--time=noon"}, 9.0}, Case{{}, 9.0}}) {
         start_with("", c.args);
         EXPECT_NEAR(dn->hour, c.hour, 0.01) << (c.args.empty() ? "" : c.args.back());
     }
