@@ -340,7 +340,7 @@ void Critters::herd() {
     // Shut in for the roost; each picks a spot inside.
     herd_armed = false;
     roost_t = ROOST_TIME;
-    herd_count += 1;
+    herd_count = std::min(herd_count + 1, int(HERD_COUNT_MAX));
     for (size_t k = 0; k < ch.size(); ++k) {
         ch_leaving[k] = false;
         pick_target(int(k));
