@@ -127,8 +127,10 @@ void DayNight::set_hour(double h) {
 }
 
 std::string DayNight::clock_text() const {
-    const int h = std::clamp(int(std::floor(hour)), 0, 23);
-    const int m = int(std::floor((hour - h) * 60.0)) / 10 * 10;
+    // A start hour from the file is used unwrapped until the clock runs; the dial wraps it.
+    const double clock = wrap_hour(hour);
+    const int h = std::clamp(int(std::floor(clock)), 0, 23);
+    const int m = std::clamp(int(std::floor((clock - h) * 60.0)), 0, 59) / 10 * 10;
     const int dial = h % 12 == 0 ? 12 : h % 12;
     std::string text =
         tr(is_day() ? "Day" : "Night") + " " + trf(h < 12 ? "%d:%02d am" : "%d:%02d pm", {dial, m});
