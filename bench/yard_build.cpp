@@ -3,8 +3,10 @@
 // The first build also makes the textures and materials; later builds find them cached.
 // Also counts what the yard asks the renderer to draw. With a display (SDL_VIDEODRIVER=offscreen
 // renders on Mesa's software rasteriser) it then times whole frames of the yard seen from above
-// the gate, with the HUD and without it, and `--shot=<file.png>` saves one of them.
+// the gate by day, at night in the rain, and with the HUD and without it; `--shot=<file.png>`
+// saves one of them.
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/control.h"
 #include "game/core/services.h"
+#include "game/systems/day_night.h"
 #include "game/world/backyard.h"
 #if __has_include("engine/render/render_server.h")
 #include "engine/render/render_server.h"
@@ -63,9 +66,33 @@ DrawCounts count_draws(engine::SceneTree& tree) {
     return out;
 }
 
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+/// Medians of 30 whole frames: wall time, and the processor time of every thread (the software
+/// rasteriser's included), which a busy machine disturbs far less.
 struct FrameTimes {
-    double median = 0.0, best = 0.0;  // ms
+    double median = 0.0, best = 0.0, cpu = 0.0;  // ms
 };
+
+FrameTimes time_30(engine::App& app) {
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < 30; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpu_ms();
+        app.run_frame(1.0 / 60.0);
+        cpu.push_back(cpu_ms() - c0);
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], wall.front(), cpu[cpu.size() / 2]};
+}
 
 /// One whole frame (events, physics, the frame, drawing), timed.
 double frame_ms(engine::App& app) {
@@ -73,14 +100,6 @@ double frame_ms(engine::App& app) {
     app.run_frame(1.0 / 60.0);
     auto t1 = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
-
-/// 30 whole frames, timed one by one.
-FrameTimes time_30(engine::App& app) {
-    std::vector<double> times;
-    for (int i = 0; i < 30; ++i) times.push_back(frame_ms(app));
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front()};
 }
 
 /// Whole frames (one physics step, one frame, drawing) of the yard through an overview camera:
@@ -100,10 +119,25 @@ bool time_frames(const std::string& shot) {
     camera->look_at({0.0f, 0.0f, -2.0f});
     camera->make_current();
     for (int i = 0; i < 10; ++i) app.run_frame(1.0 / 60.0);
-    const FrameTimes with_hud = time_30(app);
+    // By day (the clock standing still), then at night in the rain once the drops fill the air.
+    auto* day_night = dynamic_cast<grivvy::DayNight*>(tree.first_node_in_group("day_night"));
+    if (day_night) day_night->paused = true;
+    const FrameTimes day = time_30(app);
     glm::ivec2 size = app.drawable_size();
-    std::printf("frame at %dx%d, median of 30:     %.2f ms (best %.2f ms, target < 33 ms)\n",
-                size.x, size.y, with_hud.median, with_hud.best);
+    std::printf(
+        "frame at %dx%d, median of 30:     %.2f ms (best %.2f ms, target < 33 ms; "
+        "processor %.1f ms)\n",
+        size.x, size.y, day.median, day.best, day.cpu);
+    if (day_night) {
+        day_night->set_hour(22.0);
+        day_night->start_rain(600.0);
+        for (int i = 0; i < 90; ++i) app.run_frame(1.0 / 60.0);
+        const FrameTimes night = time_30(app);
+        std::printf(
+            "night with rain, median of 30:     %.2f ms (best %.2f ms; processor %.1f ms, "
+            "%.2f x the day's; goal within 1.25 x)\n",
+            night.median, night.best, night.cpu, night.cpu / day.cpu);
+    }
 #ifdef GRIVVY_HAS_RENDER_SERVER
     const auto& rs = tree.server<engine::RenderServer>();
     std::printf("drawn: %d draw calls, %lld triangles, %d objects (%s on %s)\n", rs.draw_calls(),

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <vector>
@@ -20,7 +21,7 @@ class PetPawn;
 /// Water washes the mud off and soaks the pet, which then dries over time, drips, and shakes
 /// itself off, splashing actors nearby; a muddy pet leaves fading paw prints. Every pet has
 /// one; nothing of it is saved.
-class ElementState : public engine::Node, public Soakable {
+class ElementState : public engine::Node, public Soakable, public Muddyable {
   public:
     static constexpr const char* MUD_COLOR = "#4a3018";
     static constexpr float MUD_TINT = 0.85f;     ///< share of the way to the mud colour at full mud
@@ -54,7 +55,12 @@ class ElementState : public engine::Node, public Soakable {
     float _shown_mud = -1.0f, _shown_wet = -1.0f;
 
     /// mud = clamp(mud + amount, 0, 1); full mud says "so muddy!" once until the next wash.
-    void add_mud(float amount);
+    void add_mud(float amount) override;
+    // Muddyable: the levels as puddles and the checks read and set them.
+    float mud_level() const override { return mud; }
+    float wet_level() const override { return wet; }
+    void set_mud(float value) override { mud = std::clamp(value, 0.0f, 1.0f); }
+    void set_wet(float value) override { wet = std::clamp(value, 0.0f, 1.0f); }
     /// A water volume soaks the pet this physics frame: wet 1, mud washed off.
     void soak(float dt) override;
     /// The shake-off: wobble, spray, splash actors nearby, most of the water gone.

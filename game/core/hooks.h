@@ -174,6 +174,21 @@ class Soakable {
     virtual void soak(float dt) = 0;
 };
 
+/// A pet's element state as a rain puddle and the self-check reach it: how wet and how muddy
+/// the coat is (0..1 each). Unlike `Soakable::soak` (water that washes), wetting here leaves the
+/// mud on.
+class Muddyable {
+  public:
+    virtual ~Muddyable() = default;
+    /// Adds mud, kept within 0..1; a pet that becomes fully muddy is announced.
+    virtual void add_mud(float amount) = 0;
+    virtual float mud_level() const = 0;
+    virtual float wet_level() const = 0;
+    /// Set the levels as they are (clamped to 0..1): a puddle soaks the coat, a check clears it.
+    virtual void set_mud(float mud) = 0;
+    virtual void set_wet(float wet) = 0;
+};
+
 /// A pet's needs: refilled by a need station's adverts (motive to points, may be negative).
 class Satisfiable {
   public:

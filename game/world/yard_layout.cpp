@@ -31,6 +31,9 @@ namespace {
 
 Color hex(std::string_view text) { return Color::hex(text); }
 
+/// Where the ground's two drawn pieces meet (m): 8.3 m from the porch light.
+constexpr float GROUND_SPLIT_Z = -3.5f;
+
 /// A box of the yard: a static body on the static-world layer when it collides, else a plain
 /// node; a box mesh of its material (or a plain one of `color`) when shown.
 engine::Node3D* box_piece(engine::Node& world, vec3 size, vec3 center, Color color,
@@ -66,6 +69,25 @@ engine::Node3D* shown(engine::Node& world, vec3 size, vec3 center, look::Materia
 engine::Node3D* shown(engine::Node& world, vec3 size, vec3 center, std::string_view color) {
     return box_piece(world, size, center, hex(color), false);
 }
+/// Draws the ground box of `piece` as two boxes that meet at z GROUND_SPLIT_Z: the strip by
+/// the house, and the lawn in front of the flower beds, which the lights by the house (the
+/// porch light) do not reach, so a software rasteriser does not shade most of the lawn for
+/// them. The world-mapped material looks the same across the seam.
+void split_ground(engine::Node3D& piece, vec3 size) {
+    auto* whole = dynamic_cast<engine::MeshInstance3D*>(piece.find_child("MeshInstance3D"));
+    if (!whole) return;
+    look::MaterialPtr mat =
+        std::dynamic_pointer_cast<engine::StandardMaterial3D>(whole->material_override());
+    piece.remove_child(whole);
+    const float back = -size.z / 2, front = size.z / 2;
+    for (auto [z0, z1] : {std::pair{back, GROUND_SPLIT_Z}, std::pair{GROUND_SPLIT_Z, front}}) {
+        auto* m = piece.make_child<engine::MeshInstance3D>("Ground");
+        m->set_mesh(std::make_shared<engine::BoxMesh>(vec3(size.x, size.y, z1 - z0)));
+        m->set_material_override(mat);
+        m->set_position({0.0f, 0.0f, (z0 + z1) / 2});
+    }
+}
+
 /// A collider nobody sees (the fence walls, the roof).
 void wall(engine::Node& world, vec3 size, vec3 center) {
     box_piece(world, size, center, engine::colors::WHITE, true, nullptr, false);
@@ -165,8 +187,8 @@ void build_static_yard(engine::Node& world) {
     // 1. One generator for all decoration, drawn from in this fixed order.
     engine::os::Random gen = look::rng();
 
-    // 2. Ground (its top is y 0).
-    solid(world, {34, 1, 34}, {0, -0.5f, 0}, look::grass());
+    // 2. Ground (its top is y 0): one collider, drawn in two pieces (see split_ground).
+    split_ground(*solid(world, {34, 1, 34}, {0, -0.5f, 0}, look::grass()), {34, 1, 34});
 
     // 3. Path and stepping stones.
     shown(world, {2.2f, 0.02f, 14}, {0, 0.005f, 1}, look::dirt());

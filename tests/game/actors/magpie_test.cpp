@@ -10,7 +10,7 @@ using namespace actor_test;
 namespace {
 
 constexpr vec3 LOOT_AT{-6.0f, 0.15f, 6.0f};
-constexpr vec3 PET_AWAY{12.0f, 0.2f, -12.0f};
+constexpr vec3 PET_AWAY{9.0f, 0.2f, -2.5f};
 constexpr vec3 OPEN_LAWN{-6.0f, 0.15f, 2.5f};
 
 struct MagpieTest : ActorTest {

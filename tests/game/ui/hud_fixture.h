@@ -32,6 +32,14 @@ struct HudFixture : WorldFixture {
         hud = dynamic_cast<grivvy::Hud*>(tree->first_node_in_group("hud"));
         ASSERT_NE(hud, nullptr);
     }
+    /// Takes the yard's actors out, so nothing of theirs (a treed squirrel's dare, a visit's
+    /// toast) comes between a test and what it counts.
+    void quiet_yard() {
+        for (const char* name : {"Gardener", "Squirrel", "Magpie", "Event_mail_carrier",
+                                 "Event_picnic", "Event_sprinkler"})
+            if (engine::Node* actor = world->find_child(name)) actor->queue_free();
+        tree->step();
+    }
     grivvy::PetPawn* pet(int i = 0) const { return world->pawns.at(size_t(i)).get(); }
     grivvy::Needs* needs(int i = 0) const {
         return pet(i)->get_component_as<grivvy::Needs>("needs");

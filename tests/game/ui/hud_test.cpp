@@ -115,6 +115,7 @@ TEST_F(HudTest, OpenDaresNearestToDoneComeFirstWithTheirCount) {
 
 TEST_F(HudTest, ToastsCapAtThreeNewestOnTopAndRepeatsMerge) {
     start_hud();
+    quiet_yard();
     hud->clear_toasts();
     for (int i = 0; i < 6; ++i) game().say(engine::format("toast %d", {i}));
     EXPECT_EQ(hud->toast_count(), 3);
@@ -141,11 +142,18 @@ TEST_F(HudTest, ToastsCapAtThreeNewestOnTopAndRepeatsMerge) {
     }
     EXPECT_EQ(hud->toast_text(0), "again  x4");
     run_for(1.7);
-    auto* label = dynamic_cast<engine::Label*>(hud->toasts->child(0));
-    ASSERT_NE(label, nullptr);
-    EXPECT_NEAR(label->modulate().a, 0.5f, 0.05f);
+    // The yard may toast something of its own meanwhile (the weather, a wish): find this one.
+    auto again = [&]() -> engine::Label* {
+        for (auto& c : hud->toasts->children())
+            if (auto* l = dynamic_cast<engine::Label*>(c.get());
+                l && !l->is_queued_for_deletion() && l->text().starts_with("again"))
+                return l;
+        return nullptr;
+    };
+    ASSERT_NE(again(), nullptr);
+    EXPECT_NEAR(again()->modulate().a, 0.5f, 0.05f);
     run_for(0.4);
-    EXPECT_EQ(hud->toast_count(), 0);
+    EXPECT_EQ(again(), nullptr);
 }
 
 TEST_F(HudTest, FirstStartShowsTheCardForTenSecondsOnce) {
