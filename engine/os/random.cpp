@@ -21,7 +21,17 @@ void Random::set_seed(uint64_t seed) {
     randi();
 }
 
+namespace {
+uint64_t fixed_seed = 0;
+}  // namespace
+
+void set_fixed_seed(uint64_t seed) { fixed_seed = seed; }
+
 void Random::randomize() {
+    if (fixed_seed != 0) {
+        set_seed(fixed_seed);
+        return;
+    }
     uint64_t bytes = 0;
     crypto_random_bytes(reinterpret_cast<uint8_t*>(&bytes), sizeof bytes);
     set_seed(bytes ^ (ticks_usec() * 0x9e3779b97f4a7c15ull));

@@ -9,7 +9,8 @@ class Random {
   public:
     explicit Random(uint64_t seed = 0) { set_seed(seed); }
     void set_seed(uint64_t seed);
-    /// Seeds from the clock and the system's random bytes.
+    /// Seeds from the clock and the system's random bytes, or with the fixed seed while one is
+    /// set (`set_fixed_seed`).
     void randomize();
     uint64_t seed() const { return seed_; }
 
@@ -32,5 +33,9 @@ class Random {
 
 /// The game's general random source (re-seeded by the world at each start).
 Random& global_random();
+
+/// Makes every `randomize()` seed with `seed` instead (tests that step a whole world need the
+/// same run every time); 0 goes back to real randomness.
+void set_fixed_seed(uint64_t seed);
 
 }  // namespace engine::os

@@ -31,12 +31,14 @@ struct CoreFixture : ::testing::Test {
         engine::os::set_args({});
         engine::os::set_display_server_name("headless");  // no sound device, no window
         engine::os::global_random().set_seed(7);
+        engine::os::set_fixed_seed(7);  // every world starts the same: no flaky runs
         engine::console::set_sink(
             [this](std::string_view line, bool) { console.emplace_back(line); });
     }
     void TearDown() override {
         tree.reset();
         engine::console::set_sink({});
+        engine::os::set_fixed_seed(0);
         engine::os::set_args({});
         engine::io::set_game_dir({});
     }

@@ -142,7 +142,8 @@ TEST_F(ActorShots, TheMailCarriersLettersFly) {
     pet->set_global_position(carrier->global_position() + vec3(1.0f, 0.2f, 2.5f));
     pet->look_at(carrier->global_position() + vec3(0, 0.2f, 0));
     advance(0.2);
-    engine::os::global_random().set_seed(7);  // the same throw every time
+    engine::os::global_random().set_seed(7);
+    engine::os::set_fixed_seed(7);  // the same throw every time
     carrier->on_bark(1.0f, pet->mouth->global_position(), pet);
     advance(0.35);
     // From above and behind the carrier, looking down on their flight away from the dog.

@@ -96,6 +96,7 @@ struct HudShots : ::testing::Test {
         window = size;
         engine::os::set_args(std::move(args));
         engine::os::global_random().set_seed(7);
+        engine::os::set_fixed_seed(7);
         engine::AppSettings settings;
         settings.window_size = size;
         settings.vsync = false;

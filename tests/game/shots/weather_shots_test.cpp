@@ -112,6 +112,7 @@ struct WeatherShots : ::testing::Test {
     void SetUp() override {
         engine::os::set_args({});
         engine::os::global_random().set_seed(7);
+        engine::os::set_fixed_seed(7);
         engine::AppSettings settings;
         settings.window_size = {WIDTH, HEIGHT};
         settings.vsync = false;
