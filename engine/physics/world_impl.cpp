@@ -350,7 +350,11 @@ void WorldImpl::try_build(JointImpl& j) {
         j.warned = true;
         return;
     }
-    // A body that was set and has been freed leaves the joint idle, not pinned to the world.
+    // A body it was given is gone: the joint goes too, never pinning the other to the world.
+    if (node.lost_a_body()) {
+        if (!node.is_queued_for_deletion()) node.queue_free();
+        return;
+    }
     if (!a || (node.wants_node_b() && !b)) return;
     if (a->world != this || !a->in_bt || (b && (b->world != this || !b->in_bt))) return;
     j.constraint = make_constraint(node, *a->rigid(), b ? b->rigid() : nullptr);
