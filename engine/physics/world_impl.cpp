@@ -50,6 +50,9 @@ bool pair_wanted(const BodyImpl& a, const BodyImpl& b) {
 
 // ---- character callbacks ----
 
+/// Cosine below which a move counts as going into a surface rather than along it.
+constexpr btScalar ALONG_SURFACE = 1e-4f;
+
 struct SweepQuery : btCollisionWorld::ClosestConvexResultCallback {
     SweepQuery(const BodyImpl& self, const btVector3& from, const btVector3& to)
         : ClosestConvexResultCallback(from, to), self(self), motion(to - from) {}
@@ -61,8 +64,9 @@ struct SweepQuery : btCollisionWorld::ClosestConvexResultCallback {
         btVector3 n = world_normal ? r.m_hitNormalLocal
                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() *
                                          r.m_hitNormalLocal;
-        // A surface the body touches while moving away from it does not stop it.
-        if (n.dot(motion) >= 0) return 1;
+        // A surface the body touches while moving away from it, or along it (the floor it
+        // stands on, whose normal carries rounding noise), does not stop it.
+        if (n.dot(motion) >= -ALONG_SURFACE * motion.length()) return 1;
         return ClosestConvexResultCallback::addSingleResult(r, world_normal);
     }
     const BodyImpl& self;

@@ -40,6 +40,9 @@ constexpr float SEG_RADIUS = 0.05f;
 constexpr float SEG_LOOK_EXTRA = 0.06f;  // the look is this much longer than the shape (m)
 constexpr float SEG_LINEAR_DAMP = 1.5f, SEG_ANGULAR_DAMP = 3.0f;
 constexpr float HANDLE_LINEAR_DAMP = 0.8f, HANDLE_ANGULAR_DAMP = 2.0f;
+/// Rope bodies turn as if their mass sat this far from their centre (m): thin capsules pulled
+/// at their ends, and handles dragged by a grip off their centre, spin up wildly otherwise.
+constexpr float ROPE_GYRATION = 0.4f;
 /// From handle A to the first pin, and from the last pin to handle B (m).
 constexpr float HANDLE_GAP = 0.15f;
 // The stake.
@@ -153,6 +156,7 @@ void TugRope::free_rope() {
     for (const engine::Ref<engine::Joint3D>& j : joints_)
         if (engine::Joint3D* joint = j.get()) joint->queue_free();
     joints_.clear();
+    ignored_.clear();
     handles.clear();
     segments.clear();
     end_tug();
@@ -195,6 +199,7 @@ Prop* TugRope::make_handle(vec3 at) {
     h->knocked = true;
     h->set_linear_damp(HANDLE_LINEAR_DAMP);
     h->set_angular_damp(HANDLE_ANGULAR_DAMP);
+    h->set_inertia(vec3(h->mass() * ROPE_GYRATION * ROPE_GYRATION));
     return h;
 }
 
@@ -207,6 +212,7 @@ engine::RigidBody3D* TugRope::make_segment(int i, vec3 at) {
     seg->set_collision_mask(layers::WORLD);
     seg->set_linear_damp(SEG_LINEAR_DAMP);
     seg->set_angular_damp(SEG_ANGULAR_DAMP);
+    seg->set_inertia(vec3(SEG_MASS * ROPE_GYRATION * ROPE_GYRATION));
     seg->set_position(at);
     // Capsules stand along y: turned a quarter about z, they lie along the rope.
     auto* shape = seg->make_child<engine::CollisionShape3D>(seg_shape_);
@@ -285,6 +291,7 @@ void TugRope::physics_process(double dt_d) {
         build_rope();
         return;
     }
+    ignore_pets();
     cap_speeds();
     // Carried off into the street or the town: it snaps back to its place.
     if (rope_out_of_bounds()) {
@@ -308,6 +315,20 @@ void TugRope::physics_process(double dt_d) {
         solo(on_a ? on_a : on_b, dt);
     }
     place_label();
+}
+
+void TugRope::ignore_pets() {
+    // The segments feel only the ground: pets step over the rope, as over any thin line, and
+    // never pin a segment under them against its neighbours (a joiner is taken in at once).
+    Backyard* w = world.get();
+    if (!w) return;
+    for (const engine::Ref<PetPawn>& p : w->pawns) {
+        PetPawn* pet = p.get();
+        if (!pet || std::find(ignored_.begin(), ignored_.end(), p) != ignored_.end()) continue;
+        for (const auto& s : segments)
+            if (engine::RigidBody3D* seg = s.get()) pet->add_collision_exception_with(seg);
+        ignored_.push_back(p);
+    }
 }
 
 bool TugRope::rope_missing() const {
@@ -431,7 +452,11 @@ void TugRope::tug(PetPawn& a, PetPawn& b, float dt) {
 
     // The verdict.
     if (_tug_t < NO_VERDICT_BEFORE || _cooldown > 0.0f) return;
-    if (PetPawn* loser = verdict_loser(a, b, ea, eb, sa, sb)) _resolve(loser == &a ? b : a, *loser);
+    const int loser = _verdict(_pulled(0), _pulled(1), ea, eb, sa, sb, coin());
+    if (loser == 0)
+        _resolve(b, a);
+    else if (loser == 1)
+        _resolve(a, b);
 }
 
 void TugRope::start_tug(PetPawn& a, PetPawn& b) {
@@ -444,17 +469,16 @@ void TugRope::start_tug(PetPawn& a, PetPawn& b) {
     emit("tug_start");
 }
 
-PetPawn* TugRope::verdict_loser(PetPawn& a, PetPawn& b, float ea, float eb, float sa, float sb) {
-    const float pa = _pulled(0), pb = _pulled(1);
+int TugRope::_verdict(float pa, float pb, float ea, float eb, float sa, float sb, bool coin) {
     // Dragged far enough: the one that lost more ground (the pet on A on a tie).
-    if (pa >= WIN_PULLED || pb >= WIN_PULLED) return pb > pa ? &b : &a;
-    // Stretched far enough: the weaker pull, else the more ground lost, else a coin.
+    if (pa >= WIN_PULLED || pb >= WIN_PULLED) return pb > pa ? 1 : 0;
+    // Stretched far enough: the weaker pull, else the more ground lost, else the coin.
     if (sa > WIN_STRAIN || sb > WIN_STRAIN) {
-        if (std::abs(ea - eb) > EFFORT_GAP) return ea < eb ? &a : &b;
-        if (std::abs(pa - pb) > GROUND_GAP) return pa > pb ? &a : &b;
-        return coin() ? &a : &b;
+        if (std::abs(ea - eb) > EFFORT_GAP) return ea < eb ? 0 : 1;
+        if (std::abs(pa - pb) > GROUND_GAP) return pa > pb ? 0 : 1;
+        return coin ? 0 : 1;
     }
-    return nullptr;
+    return -1;
 }
 
 void TugRope::judge_broken() {

@@ -89,6 +89,10 @@ class TugRope : public engine::Node3D, public AttachesToWorld {
     static float effort(const PetPawn& pet, glm::vec3 point);
     /// Ground a tugging pet (0 = on A, 1 = on B) lost toward the other since the tug began (m).
     float _pulled(int which) const;
+    /// The verdict on a running tug from the ground lost, the efforts and the strains of the
+    /// pets on A and B: the loser (0 on A, 1 on B), or -1 while undecided; `coin` settles a
+    /// tug even in effort and ground.
+    static int _verdict(float pa, float pb, float ea, float eb, float sa, float sb, bool coin);
     /// The stake and its pin, while they stand.
     engine::Node3D* stake() const;
     engine::Joint3D* stake_joint() const;
@@ -106,6 +110,7 @@ class TugRope : public engine::Node3D, public AttachesToWorld {
     engine::RigidBody3D* make_segment(int i, glm::vec3 at);
     void pin(engine::RigidBody3D& a, engine::RigidBody3D* b, glm::vec3 at);
 
+    void ignore_pets();
     bool rope_missing() const;
     bool rope_out_of_bounds() const;
     void cap_speeds();
@@ -115,7 +120,6 @@ class TugRope : public engine::Node3D, public AttachesToWorld {
 
     void tug(PetPawn& a, PetPawn& b, float dt);
     void start_tug(PetPawn& a, PetPawn& b);
-    PetPawn* verdict_loser(PetPawn& a, PetPawn& b, float ea, float eb, float sa, float sb);
     void judge_broken();
     void end_tug();
     void solo(PetPawn* p, float dt);
@@ -124,6 +128,8 @@ class TugRope : public engine::Node3D, public AttachesToWorld {
     void place_label();
 
     std::vector<engine::Ref<engine::Joint3D>> joints_;
+    /// The pets that pass through the segments of this rope.
+    std::vector<engine::Ref<PetPawn>> ignored_;
     engine::Ref<engine::Joint3D> stake_joint_;
     engine::Ref<engine::MeshInstance3D> stake_;
     std::shared_ptr<engine::Mesh> seg_mesh_;

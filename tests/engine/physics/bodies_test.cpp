@@ -323,3 +323,35 @@ TEST_F(BodiesTest, ABodyOverridingItsTreeHooksWithoutTheBaseStillJoinsAndLeavesT
         joins_and_leaves_without_the_base_call<Area3D>(*this, true);
     }
 }
+
+TEST_F(BodiesTest, GivenMomentsOfInertiaReplaceThoseOfTheShapesAxisByAxis) {
+    // A 2 kg cube of 1 m: 2 x (1 + 1) / 12 = 1/3 kg m^2 about every axis from its shape.
+    RigidBody3D* b = box({0, 5, 0});
+    b->set_mass(2.0f);
+    physics().set_gravity({0, 0, 0});
+    struct Case {
+        const char* name;
+        glm::vec3 given;
+        glm::vec3 spin;  // after a torque impulse of 1 N m s about each axis
+    };
+    const Case cases[] = {
+        {"from the shape", glm::vec3(0.0f), glm::vec3(3.0f)},
+        {"given", glm::vec3(0.5f), glm::vec3(2.0f)},
+        {"one axis given", {0.0f, 4.0f, 0.0f}, {3.0f, 0.25f, 3.0f}},
+        {"nonsense counts as not given", {-1.0f, NAN, 0.0f}, glm::vec3(3.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b->set_inertia(c.given);
+        b->set_angular_velocity(glm::vec3(0.0f));
+        b->set_rotation(glm::vec3(0.0f));
+        for (int axis = 0; axis < 3; ++axis) {
+            b->set_angular_velocity(glm::vec3(0.0f));
+            glm::vec3 impulse(0.0f);
+            impulse[axis] = 1.0f;
+            b->apply_torque_impulse(impulse);
+            EXPECT_NEAR(b->angular_velocity()[axis], c.spin[axis], 0.02f) << axis;
+        }
+    }
+    EXPECT_EQ(b->inertia(), glm::vec3(0.0f));
+}
