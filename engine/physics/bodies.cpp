@@ -182,6 +182,15 @@ void RigidBody3D::set_mass(float kg) {
     impl().apply_rigid_settings();
 }
 
+glm::vec3 RigidBody3D::inertia() const { return impl().inertia_given; }
+
+void RigidBody3D::set_inertia(glm::vec3 moments) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(moments[i]) || moments[i] < 0.0f) moments[i] = 0.0f;
+    impl().inertia_given = moments;
+    impl().apply_rigid_settings();
+}
+
 float RigidBody3D::linear_damp() const { return impl().linear_damp; }
 
 void RigidBody3D::set_linear_damp(float per_second) {

@@ -121,6 +121,11 @@ class RigidBody3D : public PhysicsBody3D {
     /// Mass (kg), at least 0.001.
     float mass() const;
     void set_mass(float kg);
+    /// Principal moments of inertia (kg m^2) about the body's own axes. An axis left at zero
+    /// (the default) takes its moment from the shapes and the mass; a thin body pulled at
+    /// points off its centre turns more calmly with larger ones.
+    glm::vec3 inertia() const;
+    void set_inertia(glm::vec3 moments);
     /// Share of the linear speed lost per second (1/s).
     float linear_damp() const;
     void set_linear_damp(float per_second);

@@ -100,6 +100,9 @@ void BodyImpl::apply_rigid_settings() {
     } else {
         btVector3 inertia(0, 0, 0);
         if (!shapes.empty()) rb->getCollisionShape()->calculateLocalInertia(mass, inertia);
+        // The moments given override those of the shapes, axis by axis.
+        for (int i = 0; i < 3; ++i)
+            if (inertia_given[i] > 0.0f) inertia[i] = inertia_given[i];
         rb->setMassProps(mass, inertia);
         rb->setCollisionFlags(rb->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     }

@@ -21,6 +21,7 @@ Joint3D::~Joint3D() {
 
 void Joint3D::set_node_a(Node* body) {
     node_a_ = body;
+    a_set_ = body != nullptr;
     rebuild();
 }
 

@@ -13,7 +13,9 @@ struct JointImpl;
 /// `node_b` a RigidBody3D, a StaticBody3D, or none to hold `node_a` to the world where the joint
 /// stands. The joint takes hold once it is in the tree and its bodies are simulated, using the
 /// joint's global transform at that moment; it lets go when it leaves the tree or a body leaves
-/// the simulation, and takes hold again when the body is back.
+/// the simulation, and takes hold again when the body is back. A joint goes with either of its
+/// bodies: once a body it was given is freed, the joint frees itself (at the end of the frame
+/// of the next physics step), so nothing is left holding a body that is gone.
 class Joint3D : public Node3D {
   public:
     ~Joint3D() override;
@@ -27,8 +29,10 @@ class Joint3D : public Node3D {
     void set_exclude_nodes_from_collision(bool on);
     /// Whether the joint holds its bodies now.
     bool is_active() const;
-    /// Whether a second body was given (a freed one leaves the joint idle).
+    /// Whether a second body was given.
     bool wants_node_b() const { return b_set_; }
+    /// Whether a body it was given has been freed since (the joint then frees itself).
+    bool lost_a_body() const { return (a_set_ && !node_a_) || (b_set_ && !node_b_); }
 
     JointImpl& impl() const { return *impl_; }
 
@@ -41,6 +45,7 @@ class Joint3D : public Node3D {
 
   private:
     Ref<Node> node_a_, node_b_;
+    bool a_set_ = false;
     bool b_set_ = false;
     bool exclude_ = true;
     std::unique_ptr<JointImpl> impl_;

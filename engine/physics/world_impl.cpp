@@ -50,6 +50,9 @@ bool pair_wanted(const BodyImpl& a, const BodyImpl& b) {
 
 // ---- character callbacks ----
 
+/// Cosine below which a move counts as going into a surface rather than along it.
+constexpr btScalar ALONG_SURFACE = 1e-4f;
+
 struct SweepQuery : btCollisionWorld::ClosestConvexResultCallback {
     SweepQuery(const BodyImpl& self, const btVector3& from, const btVector3& to)
         : ClosestConvexResultCallback(from, to), self(self), motion(to - from) {}
@@ -61,8 +64,9 @@ struct SweepQuery : btCollisionWorld::ClosestConvexResultCallback {
         btVector3 n = world_normal ? r.m_hitNormalLocal
                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() *
                                          r.m_hitNormalLocal;
-        // A surface the body touches while moving away from it does not stop it.
-        if (n.dot(motion) >= 0) return 1;
+        // A surface the body touches while moving away from it, or along it (the floor it
+        // stands on, whose normal carries rounding noise), does not stop it.
+        if (n.dot(motion) >= -ALONG_SURFACE * motion.length()) return 1;
         return ClosestConvexResultCallback::addSingleResult(r, world_normal);
     }
     const BodyImpl& self;
@@ -350,7 +354,11 @@ void WorldImpl::try_build(JointImpl& j) {
         j.warned = true;
         return;
     }
-    // A body that was set and has been freed leaves the joint idle, not pinned to the world.
+    // A body it was given is gone: the joint goes too, never pinning the other to the world.
+    if (node.lost_a_body()) {
+        if (!node.is_queued_for_deletion()) node.queue_free();
+        return;
+    }
     if (!a || (node.wants_node_b() && !b)) return;
     if (a->world != this || !a->in_bt || (b && (b->world != this || !b->in_bt))) return;
     j.constraint = make_constraint(node, *a->rigid(), b ? b->rigid() : nullptr);

@@ -77,6 +77,8 @@ struct BodyImpl {
 
     // rigid
     float mass = 1.0f;
+    /// Principal moments of inertia given by the node; zero: made from the shapes and mass.
+    glm::vec3 inertia_given{0.0f};
     float linear_damp = RigidBody3D::DEFAULT_LINEAR_DAMP;
     float angular_damp = RigidBody3D::DEFAULT_ANGULAR_DAMP;
     bool frozen = false, ccd = false, can_sleep = true;

@@ -169,11 +169,66 @@ TEST_F(BodiesTest, JointsKeepTheirLimbsAttached) {
     EXPECT_LT(worst, 0.05f);
     EXPECT_GT(glm::distance(swing->global_position(), glm::vec3(4, 3, 0)), 0.05f);  // it swung
 
-    // A freed limb leaves its joint idle; it does not pin the torso to the world instead.
+    // A freed limb takes its joint with it; the torso is never pinned to the world instead.
+    Ref<PinJoint3D> pin_left(pin);
     scene->remove_child(tail).reset();
     tree.step(1);
-    EXPECT_FALSE(pin->is_active());
+    EXPECT_FALSE(pin_left);
     EXPECT_TRUE(hip->is_active());
+}
+
+TEST_F(BodiesTest, AJointGoesWithEitherOfItsBodiesButSurvivesAMove) {
+    ground();
+    struct Case {
+        const char* name;
+        bool second_body;  // else held to the world where it stands
+        bool free_first;   // free node_a, else node_b (or, alone, node_a)
+    };
+    const Case cases[] = {
+        {"pinned to the world, body freed", false, true},
+        {"two bodies, first freed", true, true},
+        {"two bodies, second freed", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RigidBody3D* a = box({0, 2, 0}, glm::vec3(0.3f));
+        RigidBody3D* b = c.second_body ? box({0.5f, 2, 0}, glm::vec3(0.3f)) : nullptr;
+        auto* joint = scene->make_child<PinJoint3D>();
+        joint->set_position({0.25f, 2, 0});
+        joint->set_node_a(a);
+        if (b) joint->set_node_b(b);
+        tree.step(1);
+        ASSERT_TRUE(joint->is_active());
+        Ref<PinJoint3D> kept(joint);
+        Ref<RigidBody3D> other(c.free_first ? b : a);
+        RigidBody3D* gone = c.free_first || !b ? a : b;
+        gone->queue_free();
+        tree.step(2);
+        EXPECT_FALSE(kept);
+        if (RigidBody3D* o = other.get()) {
+            // The body left behind falls freely: nothing holds it any more.
+            const float y = o->global_position().y;
+            tree.step(30);
+            EXPECT_LT(o->global_position().y, y - 0.2f);
+            o->queue_free();
+        }
+        tree.step(1);
+    }
+
+    // A body that only leaves the tree for a while keeps its joint, which takes hold again.
+    RigidBody3D* a = box({3, 2, 0}, glm::vec3(0.3f));
+    auto* joint = scene->make_child<PinJoint3D>();
+    joint->set_position({3, 2.3f, 0});
+    joint->set_node_a(a);
+    tree.step(1);
+    std::unique_ptr<Node> away = scene->remove_child(a);
+    tree.step(2);
+    Ref<PinJoint3D> kept(joint);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(joint->is_active());
+    scene->add_child(std::move(away));
+    tree.step(1);
+    EXPECT_TRUE(kept && joint->is_active());
 }
 
 TEST_F(BodiesTest, EveryShapeKindRestsAtItsSizeOnATriangleMeshGround) {
@@ -267,4 +322,36 @@ TEST_F(BodiesTest, ABodyOverridingItsTreeHooksWithoutTheBaseStillJoinsAndLeavesT
         SCOPED_TRACE("area");
         joins_and_leaves_without_the_base_call<Area3D>(*this, true);
     }
+}
+
+TEST_F(BodiesTest, GivenMomentsOfInertiaReplaceThoseOfTheShapesAxisByAxis) {
+    // A 2 kg cube of 1 m: 2 x (1 + 1) / 12 = 1/3 kg m^2 about every axis from its shape.
+    RigidBody3D* b = box({0, 5, 0});
+    b->set_mass(2.0f);
+    physics().set_gravity({0, 0, 0});
+    struct Case {
+        const char* name;
+        glm::vec3 given;
+        glm::vec3 spin;  // after a torque impulse of 1 N m s about each axis
+    };
+    const Case cases[] = {
+        {"from the shape", glm::vec3(0.0f), glm::vec3(3.0f)},
+        {"given", glm::vec3(0.5f), glm::vec3(2.0f)},
+        {"one axis given", {0.0f, 4.0f, 0.0f}, {3.0f, 0.25f, 3.0f}},
+        {"nonsense counts as not given", {-1.0f, NAN, 0.0f}, glm::vec3(3.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b->set_inertia(c.given);
+        b->set_angular_velocity(glm::vec3(0.0f));
+        b->set_rotation(glm::vec3(0.0f));
+        for (int axis = 0; axis < 3; ++axis) {
+            b->set_angular_velocity(glm::vec3(0.0f));
+            glm::vec3 impulse(0.0f);
+            impulse[axis] = 1.0f;
+            b->apply_torque_impulse(impulse);
+            EXPECT_NEAR(b->angular_velocity()[axis], c.spin[axis], 0.02f) << axis;
+        }
+    }
+    EXPECT_EQ(b->inertia(), glm::vec3(0.0f));
 }

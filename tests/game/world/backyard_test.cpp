@@ -76,10 +76,14 @@ GRIVVY_PLUGIN_AT("game/world/fixture_not_event.cpp", EventFixture);
 GRIVVY_PLUGIN_AT("game/critters/event_outside.cpp", EventFixture);
 GRIVVY_PLUGIN_AT("game/world/deeper/event_nested.cpp", EventFixture);
 
+/// The yard's own props: those laid out before the systems (which make props of their own,
+/// such as the tug rope's handles).
 std::vector<Prop*> props_of(const engine::Node& world) {
     std::vector<Prop*> out;
-    for (auto& c : world.children())
+    for (auto& c : world.children()) {
+        if (c->name() == "AaFixture") break;
         if (auto* p = dynamic_cast<Prop*>(c.get())) out.push_back(p);
+    }
     return out;
 }
 
