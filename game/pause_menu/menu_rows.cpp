@@ -21,7 +21,7 @@ const Color FOCUS = Color::hex("#ffe14d");
 const Color CHIP_PRESSED = Color::hex("#7b3fb0"), CHIP_RIM = Color::hex("#fff3c4");
 constexpr float RADIUS = 14.0f, CHIP_RADIUS = 10.0f;
 constexpr float FOCUS_WIDTH = 4.0f, FOCUS_OUTSIDE = 3.0f, CHIP_RIM_WIDTH = 4.0f;
-constexpr float FLAG = 44.0f, FLAG_X = 10.0f, FLAG_Y = 5.0f;
+constexpr float FLAG = 44.0f, FLAG_X = 10.0f, FLAG_Y = 5.0f, CHIP_TEXT_GAP = 6.0f;
 constexpr int OUTLINE = 6;
 
 engine::StyleBoxFlat face(Color fill, float radius) {
@@ -101,7 +101,16 @@ engine::Button* language_chip(engine::Control& parent, std::string text, std::st
     dress(*chip, CHIP_TEXT, CHIP_RADIUS);
     chip->set_toggle_mode(true);
     chip->set_text_alignment(engine::HAlign::Right);
-    engine::StyleBoxFlat pressed = face(CHIP_PRESSED, CHIP_RADIUS);
+    // The text keeps clear of the flag: the chip grows when a name needs more room.
+    for (ButtonState st :
+         {ButtonState::Normal, ButtonState::Hover, ButtonState::Pressed, ButtonState::Focus}) {
+        engine::StyleBoxFlat b = *chip->style(st);
+        b.content_margin.left = FLAG_X + FLAG + CHIP_TEXT_GAP;
+        b.content_margin.right = CHIP_TEXT_GAP * 2.0f;
+        chip->set_style(st, b);
+    }
+    engine::StyleBoxFlat pressed = *chip->style(ButtonState::Normal);
+    pressed.bg_color = CHIP_PRESSED;
     pressed.set_border_width_all(CHIP_RIM_WIDTH);
     pressed.border_color = CHIP_RIM;
     chip->set_style(ButtonState::Pressed, pressed);
