@@ -4,6 +4,7 @@
 // are saved: the title in English and in Portuguese, with big text, and the pause menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "engine/app/app.h"
 #include "engine/app/window.h"
 #include "engine/audio/audio_player.h"
+#include "engine/core/console.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/json.h"
@@ -170,4 +172,19 @@ TEST_F(TitleMenuShots, ThePauseMenuFitsAtBothTextSizes) {
         EXPECT_GT(shots::share(img, shots::around({window.x0 + 20.0f, gap.y}, 4), panel_violet),
                   0.5f);
     }
+}
+
+TEST_F(TitleMenuShots, TheTitlePictureGoesIntoTheUserFolderAndSaysSo) {
+    std::vector<std::string> lines;
+    engine::console::set_sink([&](std::string_view line, bool) { lines.emplace_back(line); });
+    start({"--title-shot", "--fresh"});
+    if (!app->window()) return;
+    ASSERT_NE(title(), nullptr) << "--title-shot shows the title even with --fresh";
+    for (int i = 0; i < 120 && !app->tree().quit_requested(); ++i) frames(1);
+    engine::console::set_sink({});
+    EXPECT_TRUE(app->tree().quit_requested());
+    EXPECT_EQ(app->tree().exit_code(), 0);
+    const std::filesystem::path file = user_dir / "autotest_out/title_en.png";
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[Title] saved " + file.string()), lines.end());
 }
