@@ -46,6 +46,9 @@ struct PauseMenuTest : TitleFixture {
     void start_menu(std::vector<std::string> args = {"--skip-title"}) {
         engine::io::set_game_dir({});
         start(std::move(args));
+        // The mixer is made here first: in the sanitizer build a server first made inside
+        // game code is not always found again by this file's lookup.
+        tree->server<engine::AudioMixer>();
         tree->change_scene(Title::SCENE);
         tree->step(2);
         if (!title()) find_menu();
