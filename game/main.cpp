@@ -7,12 +7,6 @@
 #include "engine/os/os.h"
 #include "game/core/services.h"
 
-namespace {
-
-constexpr const char* MAIN_SCENE = "scenes/main";
-
-}  // namespace
-
 int main(int argc, char** argv) {
     engine::os::set_args(std::vector<std::string>(argv + 1, argv + argc));
 
@@ -29,6 +23,6 @@ int main(int argc, char** argv) {
 
     engine::App app;
     grivvy::start_services(app.tree());
-    app.tree().change_scene(MAIN_SCENE);
+    app.tree().change_scene(grivvy::START_SCENE);
     return app.run();
 }

@@ -216,4 +216,20 @@ class PetNamer {
     virtual std::string _pet_name(const engine::Node* pet) const = 0;
 };
 
+/// A system that shares progress online (member of "online_system"): the pause menu's share
+/// row switches it.
+class SharingSwitch {
+  public:
+    virtual ~SharingSwitch() = default;
+    virtual void set_sharing(bool on) = 0;
+};
+
+/// A HUD window another menu opens by its node name (the report box, "ReportBox", from the
+/// pause menu's report row).
+class MenuWindow {
+  public:
+    virtual ~MenuWindow() = default;
+    virtual void open() = 0;
+};
+
 }  // namespace grivvy
