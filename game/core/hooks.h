@@ -108,6 +108,17 @@ class StageQuirks {
     virtual const Json* quirk(std::string_view verb) const = 0;
 };
 
+/// A pet's gear as the life stage sees it: the gear's boosts of the locomotion section come off
+/// while the stage rewrites that section, and go back on top of the stage's values after.
+class LocoBoost {
+  public:
+    virtual ~LocoBoost() = default;
+    /// Takes every boost off (the section holds the unboosted values).
+    virtual void suspend_loco() = 0;
+    /// Puts the boosts of the worn gear back on.
+    virtual void resume_loco() = 0;
+};
+
 /// A pet's build component as the other verbs see it.
 class BuildModeSwitch {
   public:
