@@ -94,6 +94,15 @@ class InputWatch : public engine::TreeServer {
 
 float flat_distance(vec3 a, vec3 b) { return glm::length(vec2(a.x - b.x, a.z - b.z)); }
 
+/// The yaw that faces `at` from `from` on the ground plane (the pet faces its -z).
+float yaw_toward(vec3 from, vec3 at) { return std::atan2(from.x - at.x, from.z - at.z); }
+
+/// `v` turned about the up axis by `yaw`.
+vec3 turned(vec3 v, float yaw) {
+    const float c = std::cos(yaw), s = std::sin(yaw);
+    return {v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
+}
+
 }  // namespace
 
 Autonomy::Autonomy() : engine::Node("Autonomy") {}
@@ -195,7 +204,15 @@ void Autonomy::arrive() {
         set_goal("parade", random_spot(), PARADE_TIME);
         return;
     }
-    if (goal == "bowl" && bite) bite->try_bite();  // the station refills the needs
+    if (goal == "bowl" && bite) {
+        // It turns to the station, as a player would, and bites it: the station refills.
+        if (engine::Node3D* station = target.get()) {
+            vec3 rot = pet.rotation();
+            rot.y = yaw_toward(pet.global_position(), station->global_position());
+            pet.set_rotation(rot);
+        }
+        bite->try_bite();
+    }
     stop();
 }
 
@@ -204,7 +221,12 @@ bool Autonomy::bite_reaches(const engine::Node3D& station) const {
     const engine::PhysicsWorld* physics = engine::PhysicsWorld::of(&pet);
     const engine::Node3D* mouth = pet.mouth.get();
     if (!physics || !mouth) return false;
-    const vec3 centre = mouth->global_position() + pet.forward() * Bite::GRAB_AHEAD;
+    // The bite's sphere as it would be with the pet turned to the station: pressed against
+    // the deck while sliding along it, the pet may face along the edge.
+    const vec3 pos = pet.global_position();
+    const float yaw = yaw_toward(pos, station.global_position());
+    const vec3 centre = pos + turned(pet.to_local(mouth->global_position()), yaw) +
+                        turned({0.0f, 0.0f, -1.0f}, yaw) * Bite::GRAB_AHEAD;
     for (const engine::Node* n : Fx::overlap_sphere(*physics, centre, Bite::GRAB_RADIUS,
                                                     layers::PROPS | layers::CHARACTERS, {&pet}))
         if (n == &station) return true;
