@@ -249,7 +249,8 @@ void Autonomy::pick() {
     PetPawn& pet = *pawn;
     auto* needs = pet.get_component_as<Needs>("needs");
     auto* play_dead = pet.get_component_as<PlayDeadHooks>("play_dead");
-    const bool bites = pet.get_component_as<Bite>("bite") != nullptr;
+    auto* bite = pet.get_component_as<Bite>("bite");
+    const bool bites = bite != nullptr;
 
     // Tired: a nap, for a pet that can lie down; one that cannot goes on to play instead of
     // yawning on the spot for ever.
@@ -268,7 +269,8 @@ void Autonomy::pick() {
         if (auto* squirrel = dynamic_cast<Squirrel*>(world->find_child("Squirrel"));
             squirrel && squirrel->state == "wander")
             options.emplace_back("squirrel", squirrel);
-    if (bites)
+    // A full mouth cannot fetch: the goal would end where it starts, over and over.
+    if (bites && !bite->is_carrying())
         if (engine::Node3D* toy = free_toy()) options.emplace_back("fetch", toy);
     if (options.empty()) options.emplace_back("wander", random_spot());
 

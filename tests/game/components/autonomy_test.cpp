@@ -210,15 +210,18 @@ TEST_F(AutonomyTest, ItFetchesAToyParadesWithItAndPicksAgainSoonAfter) {
     EXPECT_EQ(bite->held.get(), stick.get());
     EXPECT_LE(autonomy->act_time, Autonomy::PARADE_TIME);
 
-    // The parade ends within 3 s, and the next pick comes 2 s after that.
+    // The parade ends within 3 s, and the next pick comes 2 s after that: with its mouth full
+    // the pet leaves the next stick alone.
     int frames = 0;
     for (; frames < 4 * 60 && autonomy->goal == "parade"; ++frames) tree->step();
     EXPECT_TRUE(autonomy->goal.empty());
     EXPECT_EQ(goals().size(), 1u);
+    Prop::spawn(*world, "stick", pet->global_position() + vec3(2.0f, 0.1f, 0.0f), 0.0f);
     run_for(1.8);
     EXPECT_EQ(goals().size(), 1u);
     run_for(0.4);
-    EXPECT_EQ(goals().size(), 2u);
+    EXPECT_EQ(goals(), (std::vector<std::string>{"fetch", "wander"}));
+    EXPECT_EQ(bite->held.get(), stick.get());
 }
 
 TEST_F(AutonomyTest, EveryKindOfInputKeepsThePetFromPlayingAlone) {
