@@ -118,7 +118,7 @@ void Autonomy::enter_tree() {
 
 // ---- every physics frame ----
 
-bool Autonomy::touched() const {
+bool Autonomy::touched() {
     engine::SceneTree& t = *tree();
     auto& watch = t.server<InputWatch>();
     const bool poked = watch.take_poked();

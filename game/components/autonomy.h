@@ -58,7 +58,8 @@ class Autonomy : public engine::Node {
     void physics_process(double dt) override;
 
   private:
-    bool touched() const;
+    /// Whether anything is held down, the mouse moved or the look stick is off centre.
+    bool touched();
     void pick();
     /// The station for the most pressing need below NEED_BELOW, or null.
     engine::Node3D* station_for_needs() const;
