@@ -120,20 +120,6 @@ class LocoBoost {
     virtual void resume_loco() = 0;
 };
 
-/// A pet's life stages as the self-check drives them.
-class StageControl {
-  public:
-    virtual ~StageControl() = default;
-    /// The stage ids in growing-up order; empty when no stages apply to the pet.
-    virtual std::vector<std::string> stage_ids() const = 0;
-    virtual std::string current_stage_id() const = 0;
-    /// The ids of the completed milestones.
-    virtual std::vector<std::string> done_ids() const = 0;
-    /// Sets the stage and the completed milestones, saves, and applies the stage again.
-    virtual void force_state(const std::string& stage_id,
-                             const std::vector<std::string>& milestone_ids) = 0;
-};
-
 /// A pet's build component as the other verbs see it.
 class BuildModeSwitch {
   public:
