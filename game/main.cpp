@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
 
     const std::string scene = first_scene();
     if (scene.empty()) {
-        std::fprintf(stderr, "grivvy: no such scene; the developer scenes are --scene=rig_test "
-                             "and --scene=stress\n");
+        std::fprintf(stderr,
+                     "grivvy: no such scene; the developer scenes are --scene=rig_test "
+                     "and --scene=stress\n");
         return 2;
     }
 

@@ -28,9 +28,15 @@ bool fail(std::string& error, std::string why) {
     return false;
 }
 
-// The deepest nesting of arrays and objects in a JSON text (strings skipped).
-int json_depth(std::span<const uint8_t> text) {
+// The deepest nesting of arrays and objects in a JSON text (strings skipped), and about how
+// many values it holds (at least one per comma and per array or object).
+struct JsonShape {
+    int depth = 0;
+    size_t values = 1;
+};
+JsonShape json_shape(std::span<const uint8_t> text) {
     int depth = 0, deepest = 0;
+    size_t values = 1;
     bool in_string = false, escaped = false;
     for (uint8_t c : text) {
         if (in_string) {
@@ -45,11 +51,13 @@ int json_depth(std::span<const uint8_t> text) {
         if (c == '"')
             in_string = true;
         else if (c == '[' || c == '{')
-            deepest = std::max(deepest, ++depth);
+            deepest = std::max(deepest, ++depth), ++values;
         else if (c == ']' || c == '}')
             --depth;
+        else if (c == ',')
+            ++values;
     }
-    return deepest;
+    return {deepest, values};
 }
 
 // A whole number field of `o`, or `fallback` when absent; false when it is there but not a
@@ -79,14 +87,15 @@ bool split_glb(std::span<const uint8_t> bytes, const ModelLimits& limits, GlbPar
                std::string& error) {
     if (bytes.size() > limits.max_bytes)
         return fail(error, format("the file is over %d bytes", {limits.max_bytes}));
-    if (bytes.size() < HEADER + CHUNK_HEADER) return fail(error, "the file is too short for a .glb");
+    if (bytes.size() < HEADER + CHUNK_HEADER)
+        return fail(error, "the file is too short for a .glb");
     if (u32(bytes, 0) != GLB_MAGIC) return fail(error, "not a .glb file (no glTF header)");
     if (u32(bytes, 4) != GLB_VERSION)
         return fail(error, format("glTF binary version %d, not 2", {u32(bytes, 4)}));
     const uint64_t length = u32(bytes, 8);
     if (length > bytes.size())
-        return fail(error, format("the header says %d bytes, the file has %d",
-                                  {length, bytes.size()}));
+        return fail(error,
+                    format("the header says %d bytes, the file has %d", {length, bytes.size()}));
     const uint64_t json_len = u32(bytes, 12);
     if (u32(bytes, 16) != CHUNK_JSON) return fail(error, "the first chunk is not JSON");
     const uint64_t json_end = HEADER + CHUNK_HEADER + json_len;
@@ -98,7 +107,8 @@ bool split_glb(std::span<const uint8_t> bytes, const ModelLimits& limits, GlbPar
     const uint64_t bin_at = (json_end + 3) & ~uint64_t(3);
     if (bin_at + CHUNK_HEADER <= length) {
         const uint64_t bin_len = u32(bytes, size_t(bin_at));
-        if (u32(bytes, size_t(bin_at + 4)) != CHUNK_BIN) return fail(error, "the second chunk is not BIN");
+        if (u32(bytes, size_t(bin_at + 4)) != CHUNK_BIN)
+            return fail(error, "the second chunk is not BIN");
         if (bin_at + CHUNK_HEADER + bin_len > length)
             return fail(error, "the BIN chunk runs past the end of the file");
         parts.bin = bytes.subspan(size_t(bin_at + CHUNK_HEADER), size_t(bin_len));
@@ -108,8 +118,13 @@ bool split_glb(std::span<const uint8_t> bytes, const ModelLimits& limits, GlbPar
 
 bool check_json(std::span<const uint8_t> json, size_t bin_size, const ModelLimits& limits,
                 std::string& error) {
-    if (int depth = json_depth(json); depth > limits.max_json_depth)
-        return fail(error, format("the JSON nests %d deep (at most %d)", {depth, limits.max_json_depth}));
+    // Before anything parses it: every value costs the reader a hundred bytes or more.
+    const JsonShape shape = json_shape(json);
+    if (shape.depth > limits.max_json_depth)
+        return fail(error, format("the JSON nests %d deep (at most %d)",
+                                  {shape.depth, limits.max_json_depth}));
+    if (shape.values > limits.max_json_values)
+        return fail(error, format("the JSON holds over %d values", {limits.max_json_values}));
     nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return fail(error, "the JSON part does not parse");
 

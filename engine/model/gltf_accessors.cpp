@@ -53,7 +53,8 @@ int64_t GltfReader::count_of(int accessor, const std::string& what) {
     // Checked before anything is made for it: an accessor without a view reads as zeros, so
     // its count alone would size the allocation.
     const size_t count = g.accessors[size_t(accessor)].count;
-    const size_t most = size_t(std::max({limits.max_vertices, limits.max_indices, limits.max_keys}));
+    const size_t most =
+        size_t(std::max({limits.max_vertices, limits.max_indices, limits.max_keys}));
     if (count > most) {
         fail(format("%s: %d elements is over the limit", {what, count}));
         return -1;
@@ -77,9 +78,11 @@ bool GltfReader::span_of(int accessor, Span& s, const std::string& what) {
     s.data = nullptr;
     // An accessor without a view reads as zeros.
     if (a.bufferView < 0) return true;
-    if (size_t(a.bufferView) >= g.bufferViews.size()) return fail(what + " names a missing buffer view");
+    if (size_t(a.bufferView) >= g.bufferViews.size())
+        return fail(what + " names a missing buffer view");
     const tinygltf::BufferView& v = g.bufferViews[size_t(a.bufferView)];
-    if (v.buffer < 0 || size_t(v.buffer) >= g.buffers.size()) return fail(what + " names a missing buffer");
+    if (v.buffer < 0 || size_t(v.buffer) >= g.buffers.size())
+        return fail(what + " names a missing buffer");
     const tinygltf::Buffer& b = g.buffers[size_t(v.buffer)];
     if (uint64_t(v.byteOffset) + uint64_t(v.byteLength) > b.data.size())
         return fail(what + " reads past the end of its buffer");
@@ -95,8 +98,8 @@ bool GltfReader::span_of(int accessor, Span& s, const std::string& what) {
     return true;
 }
 
-bool GltfReader::floats(int accessor, std::initializer_list<int> allowed, std::vector<float>& values,
-                        int& comps, const std::string& what) {
+bool GltfReader::floats(int accessor, std::initializer_list<int> allowed,
+                        std::vector<float>& values, int& comps, const std::string& what) {
     Span s;
     if (!span_of(accessor, s, what)) return false;
     if (std::find(allowed.begin(), allowed.end(), s.comps) == allowed.end())

@@ -27,7 +27,8 @@ glm::ivec2 png_size(const std::vector<unsigned char>& b) {
     static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (b.size() < 24 || !std::equal(SIGNATURE, SIGNATURE + 8, b.begin())) return {0, 0};
     auto be32 = [&](size_t at) {
-        return int64_t(b[at]) << 24 | int64_t(b[at + 1]) << 16 | int64_t(b[at + 2]) << 8 | b[at + 3];
+        return int64_t(b[at]) << 24 | int64_t(b[at + 1]) << 16 | int64_t(b[at + 2]) << 8 |
+               b[at + 3];
     };
     int64_t w = be32(16), h = be32(20);
     return {int(std::min<int64_t>(w, INT32_MAX)), int(std::min<int64_t>(h, INT32_MAX))};
@@ -60,7 +61,8 @@ std::shared_ptr<ImageTexture> GltfReader::texture(int index) {
 
 bool GltfReader::read_materials() {
     if (g.materials.size() > size_t(limits.max_materials))
-        return fail(format("%d materials (at most %d)", {g.materials.size(), limits.max_materials}));
+        return fail(
+            format("%d materials (at most %d)", {g.materials.size(), limits.max_materials}));
     if (g.textures.size() > size_t(limits.max_textures))
         return fail(format("%d textures (at most %d)", {g.textures.size(), limits.max_textures}));
     textures_.assign(g.textures.size(), nullptr);
@@ -198,7 +200,8 @@ bool GltfReader::read_primitive(const tinygltf::Primitive& p, int mesh, MeshArra
     }
     idx.resize(idx.size() - idx.size() % 3);
     indices_ += int64_t(idx.size());
-    if (indices_ > limits.max_indices) return fail(format("more than %d indices", {limits.max_indices}));
+    if (indices_ > limits.max_indices)
+        return fail(format("more than %d indices", {limits.max_indices}));
     for (uint32_t v : idx)
         if (v >= n) return fail(format("%s: an index past its %d vertices", {what, n}));
     a.indices.reserve(idx.size());

@@ -59,7 +59,8 @@ glm::mat4 GltfReader::local_matrix(int node) const {
     const tinygltf::Node& n = g.nodes[size_t(node)];
     if (n.matrix.size() == 16) return glm::make_mat4(n.matrix.data());
     Trs t;
-    if (n.translation.size() == 3) t.position = {n.translation[0], n.translation[1], n.translation[2]};
+    if (n.translation.size() == 3)
+        t.position = {n.translation[0], n.translation[1], n.translation[2]};
     if (n.rotation.size() == 4) {
         glm::quat q(float(n.rotation[3]), float(n.rotation[0]), float(n.rotation[1]),
                     float(n.rotation[2]));
@@ -79,7 +80,8 @@ glm::mat4 GltfReader::model_matrix(int node) const {
 
 bool GltfReader::read_node_tree() {
     const size_t n = g.nodes.size();
-    if (n > size_t(limits.max_nodes)) return fail(format("%d nodes (at most %d)", {n, limits.max_nodes}));
+    if (n > size_t(limits.max_nodes))
+        return fail(format("%d nodes (at most %d)", {n, limits.max_nodes}));
     if (g.skins.size() > size_t(limits.max_skins))
         return fail(format("%d skins (at most %d)", {g.skins.size(), limits.max_skins}));
 
@@ -99,8 +101,10 @@ bool GltfReader::read_node_tree() {
             !(node.scale.empty() || node.scale.size() == 3) || !all_finite(node.matrix) ||
             !all_finite(node.translation) || !all_finite(node.rotation) || !all_finite(node.scale))
             return fail(format("node %d has a bad transform", {i}));
-        if (node.mesh >= int(out.meshes.size())) return fail(format("node %d names a missing mesh", {i}));
-        if (node.skin >= int(g.skins.size())) return fail(format("node %d names a missing skin", {i}));
+        if (node.mesh >= int(out.meshes.size()))
+            return fail(format("node %d names a missing mesh", {i}));
+        if (node.skin >= int(g.skins.size()))
+            return fail(format("node %d names a missing skin", {i}));
     }
     for (size_t i = 0; i < n; ++i) {
         size_t steps = 0;
@@ -124,7 +128,8 @@ bool GltfReader::read_node_tree() {
     for (size_t s = 0; s < g.skins.size(); ++s) {
         const std::vector<int>& joints = g.skins[s].joints;
         if (joints.empty() || joints.size() > size_t(limits.max_joints))
-            return fail(format("skin %d has %d joints (1 to %d)", {s, joints.size(), limits.max_joints}));
+            return fail(
+                format("skin %d has %d joints (1 to %d)", {s, joints.size(), limits.max_joints}));
         std::set<int> seen;
         for (int j : joints) {
             if (j < 0 || size_t(j) >= n) return fail(format("skin %d names a missing joint", {s}));
@@ -136,8 +141,8 @@ bool GltfReader::read_node_tree() {
     // The nodes of the scene, parents first; what hangs below a joint is left out.
     std::vector<int> roots;
     int scene = g.defaultScene >= 0 && size_t(g.defaultScene) < g.scenes.size() ? g.defaultScene
-                : g.scenes.empty()                                            ? -1
-                                                                              : 0;
+                : g.scenes.empty()                                              ? -1
+                                                                                : 0;
     if (scene >= 0) {
         for (int r : g.scenes[size_t(scene)].nodes)
             if (r >= 0 && size_t(r) < n && parent_[size_t(r)] < 0 &&
@@ -198,7 +203,8 @@ bool GltfReader::read_skin(int s) {
     if (skin.inverseBindMatrices >= 0) {
         std::vector<float> f;
         int comps = 0;
-        if (!floats(skin.inverseBindMatrices, {16}, f, comps, what + " bind matrices")) return false;
+        if (!floats(skin.inverseBindMatrices, {16}, f, comps, what + " bind matrices"))
+            return false;
         if (f.size() / 16 < count) return fail(what + " has fewer bind matrices than joints");
         for (size_t j = 0; j < count; ++j) ibm[j] = glm::make_mat4(&f[j * 16]);
     }
@@ -255,7 +261,8 @@ bool GltfReader::read_skin(int s) {
     // Joints in the skin's own order, and how far from its bone each moves a vertex.
     auto made = std::make_shared<Skin>();
     for (size_t j = 0; j < count; ++j)
-        made->binds.push_back({bone_of[size_t(skin.joints[j])], Transform3D::from_mat4(ibm[j]), 0.0f});
+        made->binds.push_back(
+            {bone_of[size_t(skin.joints[j])], Transform3D::from_mat4(ibm[j]), 0.0f});
     for (const Model::Data::NodeData& d : out.nodes) {
         if (d.mesh < 0 || d.skin != s) continue;
         const ArrayMesh& mesh = *out.meshes[size_t(d.mesh)];
@@ -278,7 +285,8 @@ bool GltfReader::read_skin(int s) {
 
 bool GltfReader::read_clips() {
     if (g.animations.size() > size_t(limits.max_animations))
-        return fail(format("%d animations (at most %d)", {g.animations.size(), limits.max_animations}));
+        return fail(
+            format("%d animations (at most %d)", {g.animations.size(), limits.max_animations}));
     std::set<std::string> taken;
     for (size_t a = 0; a < g.animations.size(); ++a) {
         const tinygltf::Animation& ga = g.animations[a];
@@ -319,7 +327,8 @@ bool GltfReader::read_clips() {
             if (!floats(sampler.output, {rotation ? 4 : 3}, values, comps, what + " values"))
                 return false;
             keys_ += int64_t(times.size());
-            if (keys_ > limits.max_keys) return fail(format("more than %d animation keys", {limits.max_keys}));
+            if (keys_ > limits.max_keys)
+                return fail(format("more than %d animation keys", {limits.max_keys}));
             for (size_t i = 0; i < times.size(); ++i) {
                 if (i > 0 && times[i] < times[i - 1]) return fail(what + " has keys out of order");
                 if (times[i] < 0.0f || times[i] > limits.max_clip_length)
@@ -331,8 +340,9 @@ bool GltfReader::read_clips() {
             const size_t per_key = cubic ? 3 : 1;
             if (values.size() / size_t(comps) != times.size() * per_key)
                 return fail(what + " has a different number of values and times");
-            track.interpolation = sampler.interpolation == "STEP" ? Animation::Interpolation::Step
-                                                                  : Animation::Interpolation::Linear;
+            track.interpolation = sampler.interpolation == "STEP"
+                                      ? Animation::Interpolation::Step
+                                      : Animation::Interpolation::Linear;
             track.times = times;
             for (size_t i = 0; i < times.size(); ++i) {
                 const float* v = &values[(i * per_key + (cubic ? 1 : 0)) * size_t(comps)];

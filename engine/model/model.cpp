@@ -52,7 +52,8 @@ std::shared_ptr<const Model> Model::from_glb(std::span<const uint8_t> bytes, std
     if (!parsed) {
         while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
         if (auto nl = err.find('\n'); nl != std::string::npos) err.resize(nl);
-        return refuse("the glTF reader refused it: " + (err.empty() ? std::string("no reason") : err));
+        return refuse("the glTF reader refused it: " +
+                      (err.empty() ? std::string("no reason") : err));
     }
 
     auto data = std::make_unique<Data>();
@@ -66,9 +67,10 @@ std::shared_ptr<const Model> Model::load_glb(const std::filesystem::path& path, 
     io::FileRead file = io::read_file_checked(path, limits.max_bytes);
     if (!file.text) {
         if (error)
-            *error = file.error == io::ReadError::Missing    ? "no such file"
-                     : file.error == io::ReadError::TooLarge ? format("the file is over %d bytes", {limits.max_bytes})
-                                                             : "the file cannot be read";
+            *error = file.error == io::ReadError::Missing ? "no such file"
+                     : file.error == io::ReadError::TooLarge
+                         ? format("the file is over %d bytes", {limits.max_bytes})
+                         : "the file cannot be read";
         return nullptr;
     }
     const std::string& text = *file.text;
@@ -104,7 +106,8 @@ std::unique_ptr<Node3D> Model::instantiate(const std::string& name) const {
     std::vector<Skeleton3D*> skeletons;
     for (const Data::SkeletonData& s : data_->skeletons) {
         auto sk = std::make_unique<Skeleton3D>();
-        for (const Data::BoneData& b : s.bones) sk->add_bone(b.name, b.parent, b.position, b.rotation, b.scale);
+        for (const Data::BoneData& b : s.bones)
+            sk->add_bone(b.name, b.parent, b.position, b.rotation, b.scale);
         Node3D* parent = s.parent >= 0 ? made[size_t(s.parent)] : root.get();
         skeletons.push_back(parent->add_child(std::move(sk)));
     }

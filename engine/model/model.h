@@ -14,22 +14,23 @@ class Node3D;
 
 /// What a model file may hold at most; a file past any of these is refused.
 struct ModelLimits {
-    size_t max_bytes = 32u << 20;        ///< the whole .glb file (bytes)
-    int max_json_depth = 64;             ///< nesting of the file's JSON part
+    size_t max_bytes = 32u << 20;       ///< the whole .glb file (bytes)
+    int max_json_depth = 64;            ///< nesting of the file's JSON part
+    size_t max_json_values = 1u << 18;  ///< numbers, texts, arrays and objects of the JSON part
     int max_nodes = 1024;
     int max_meshes = 256;
-    int max_primitives = 1024;           ///< mesh surfaces, all meshes together
-    int max_vertices = 1 << 20;          ///< all surfaces together
-    int max_indices = 3 << 20;           ///< all surfaces together
+    int max_primitives = 1024;   ///< mesh surfaces, all meshes together
+    int max_vertices = 1 << 20;  ///< all surfaces together
+    int max_indices = 3 << 20;   ///< all surfaces together
     int max_materials = 256;
     int max_textures = 64;
-    int max_texture_size = 4096;         ///< a texture's width and height (pixels)
+    int max_texture_size = 4096;  ///< a texture's width and height (pixels)
     int max_skins = 16;
-    int max_joints = Skin::MAX_JOINTS;   ///< per skin
+    int max_joints = Skin::MAX_JOINTS;  ///< per skin
     int max_animations = 256;
-    int max_channels = 4096;             ///< animation tracks, all clips together
-    int max_keys = 1 << 20;              ///< animation keys, all tracks together
-    float max_clip_length = 3600.0f;     ///< s
+    int max_channels = 4096;          ///< animation tracks, all clips together
+    int max_keys = 1 << 20;           ///< animation keys, all tracks together
+    float max_clip_length = 3600.0f;  ///< s
 };
 
 /// A model loaded from a binary glTF 2.0 file (.glb): its meshes with their materials and base

@@ -12,7 +12,9 @@ namespace engine {
 PhysicalBoneSimulator3D::PhysicalBoneSimulator3D(std::string name) : Node3D(std::move(name)) {}
 PhysicalBoneSimulator3D::~PhysicalBoneSimulator3D() = default;
 
-Skeleton3D* PhysicalBoneSimulator3D::skeleton() const { return dynamic_cast<Skeleton3D*>(parent()); }
+Skeleton3D* PhysicalBoneSimulator3D::skeleton() const {
+    return dynamic_cast<Skeleton3D*>(parent());
+}
 
 Transform3D PhysicalBoneSimulator3D::bone_world(int bone) const {
     Skeleton3D* s = skeleton();
@@ -60,7 +62,8 @@ void PhysicalBoneSimulator3D::start_simulation() {
         b.offset = world.affine_inverse() * place;
         body->set_global_transform(place);
         for (const auto& child : body->children())
-            if (auto* shape = dynamic_cast<CollisionShape3D*>(child.get())) shape->set_disabled(false);
+            if (auto* shape = dynamic_cast<CollisionShape3D*>(child.get()))
+                shape->set_disabled(false);
     }
     for (Bound& b : bones_)
         if (RigidBody3D* body = b.body.get()) body->set_frozen(false);
@@ -92,7 +95,8 @@ void PhysicalBoneSimulator3D::stop_simulation() {
         if (RigidBody3D* body = b.body.get()) {
             body->set_frozen(true);
             for (const auto& child : body->children())
-                if (auto* shape = dynamic_cast<CollisionShape3D*>(child.get())) shape->set_disabled(true);
+                if (auto* shape = dynamic_cast<CollisionShape3D*>(child.get()))
+                    shape->set_disabled(true);
         }
     if (Skeleton3D* s = skeleton()) s->clear_bone_global_pose_overrides();
 }

@@ -33,8 +33,9 @@ glm::vec4 Animation::sample(const Track& track, float time) {
     if (n == 1 || !(time > track.times[0])) return track.values[0];
     if (time >= track.times[n - 1]) return track.values[n - 1];
     // The key after `time`; the one before it is the segment's start.
-    size_t after = size_t(std::upper_bound(track.times.begin(), track.times.begin() + long(n), time) -
-                          track.times.begin());
+    size_t after =
+        size_t(std::upper_bound(track.times.begin(), track.times.begin() + long(n), time) -
+               track.times.begin());
     size_t before = after - 1;
     if (track.interpolation == Interpolation::Step) return track.values[before];
     float span = track.times[after] - track.times[before];

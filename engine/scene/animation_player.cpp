@@ -68,7 +68,9 @@ void AnimationPlayer::add_animation(std::shared_ptr<Animation> clip) {
     cache_.reset();
 }
 
-bool AnimationPlayer::has_animation(std::string_view name) const { return animation(name) != nullptr; }
+bool AnimationPlayer::has_animation(std::string_view name) const {
+    return animation(name) != nullptr;
+}
 
 Animation* AnimationPlayer::animation(std::string_view name) const {
     for (const auto& c : clips_)
@@ -193,7 +195,8 @@ void AnimationPlayer::apply() {
                 Node3D* node = b.node.get();
                 if (!skeleton && !node) continue;
                 std::pair<const void*, int> key =
-                    node ? std::pair<const void*, int>(node, -1) : std::pair<const void*, int>(skeleton, b.bone);
+                    node ? std::pair<const void*, int>(node, -1)
+                         : std::pair<const void*, int>(skeleton, b.bone);
                 auto [at, added] = index.try_emplace(key, cache.sums.size());
                 if (added) cache.sums.push_back({skeleton, b.bone, node});
                 Cache::Sum& sum = cache.sums[at->second];
@@ -208,10 +211,10 @@ void AnimationPlayer::apply() {
                         break;
                     case Animation::Path::Rotation:
                         // q and -q are the same turn: add them on one side.
-                        sum.rotation += (sum.wr > 0.0f && glm::dot(sum.rotation, value) < 0.0f
-                                             ? -value
-                                             : value) *
-                                        p.weight;
+                        sum.rotation +=
+                            (sum.wr > 0.0f && glm::dot(sum.rotation, value) < 0.0f ? -value
+                                                                                   : value) *
+                            p.weight;
                         sum.wr += p.weight;
                         break;
                 }

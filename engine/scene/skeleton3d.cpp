@@ -35,7 +35,9 @@ const std::string& Skeleton3D::bone_name(int bone) const {
     return valid(bone) ? bones_[size_t(bone)].name : NO_NAME;
 }
 
-int Skeleton3D::bone_parent(int bone) const { return valid(bone) ? bones_[size_t(bone)].parent : -1; }
+int Skeleton3D::bone_parent(int bone) const {
+    return valid(bone) ? bones_[size_t(bone)].parent : -1;
+}
 
 Transform3D Skeleton3D::bone_rest(int bone) const {
     if (!valid(bone)) return {};

@@ -75,7 +75,8 @@ T* first_of(Node* node) {
 
 void print_tree(const Node* n, int depth) {
     if (depth > TREE_DEPTH) return;
-    console::print("RIGTEST: " + std::string(size_t(depth) * 2, ' ') + n->name() + " [" + kind_of(n) + "]");
+    console::print("RIGTEST: " + std::string(size_t(depth) * 2, ' ') + n->name() + " [" +
+                   kind_of(n) + "]");
     for (const auto& child : n->children()) print_tree(child.get(), depth + 1);
 }
 
@@ -93,7 +94,9 @@ void merge_meshes(const Node* n, engine::AABB& box, bool& first) {
 RigTest::RigTest() : engine::Node3D("RigTest") {}
 RigTest::~RigTest() = default;
 
-float RigTest::ramp_speed(float time) { return engine::math::clamp01(time / RAMP_TIME) * MAX_SPEED; }
+float RigTest::ramp_speed(float time) {
+    return engine::math::clamp01(time / RAMP_TIME) * MAX_SPEED;
+}
 
 std::array<std::string, 3> RigTest::choose_clips(const std::vector<std::string>& names) {
     auto pick = [&](std::initializer_list<const char*> words) -> std::string {
@@ -221,7 +224,8 @@ void RigTest::build_blend() {
     for (const std::string& n : names) {
         engine::Animation* a = p->animation(n);
         a->loop = true;
-        console::print(format("RIGTEST:   %s  length=%.2fs tracks=%d", {n, a->length, int(a->tracks.size())}));
+        console::print(
+            format("RIGTEST:   %s  length=%.2fs tracks=%d", {n, a->length, int(a->tracks.size())}));
     }
     // Idle at standstill, walk at 5 m/s, run at full speed.
     const std::array<std::string, 3> clips = choose_clips(names);
@@ -272,7 +276,8 @@ void RigTest::start_ragdoll() {
     simulator = sim;
     // Every bone but the root, each a small sphere jointed to its parent's.
     for (int i = 0; i < s->bone_count(); ++i)
-        if (s->bone_parent(i) >= 0) sim->add_bone(i, "PB_" + s->bone_name(i), BONE_RADIUS, BONE_MASS);
+        if (s->bone_parent(i) >= 0)
+            sim->add_bone(i, "PB_" + s->bone_name(i), BONE_RADIUS, BONE_MASS);
     console::print(format("RIGTEST: physical bones created = %d", {sim->physical_bone_count()}));
     sim->start_simulation();
     console::print(std::string("RIGTEST: ragdoll simulation started (is_simulating=") +
@@ -284,11 +289,12 @@ engine::Task<> RigTest::take_shot(std::string file) {
     if (!tr) co_return;
     // The frame of this moment, once drawn.
     co_await tr->frame_drawn();
-    engine::Image picture =
-        tr->server<engine::RenderServer>().capture(tr->server<engine::RenderWorld>().main_viewport());
+    engine::Image picture = tr->server<engine::RenderServer>().capture(
+        tr->server<engine::RenderWorld>().main_viewport());
     const std::filesystem::path path = shot_dir / file;
     if (picture.empty()) {
-        console::print("RIGTEST: shot " + file + " skipped: the capture is empty (nothing is drawn)");
+        console::print("RIGTEST: shot " + file +
+                       " skipped: the capture is empty (nothing is drawn)");
     } else if (engine::io::save_png(path, picture)) {
         console::print("RIGTEST: shot " + file + " -> saved " + path.string());
     } else {

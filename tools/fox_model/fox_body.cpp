@@ -23,7 +23,9 @@ constexpr vec3 CREAM{0.96f, 0.93f, 0.87f};
 constexpr vec3 SOOT{0.13f, 0.10f, 0.09f};
 
 glm::vec4 linear(vec3 c) {
-    auto f = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    auto f = [](float v) {
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
     return {f(c.r), f(c.g), f(c.b), 1.0f};
 }
 
@@ -58,7 +60,8 @@ void tube(Mesh& m, const std::vector<Ring>& rings, const Paint& paint) {
     };
     for (size_t i = 0; i < n; ++i) {
         const Ring& r = rings[i];
-        vec3 d = glm::normalize(rings[std::min(i + 1, n - 1)].centre - rings[i > 0 ? i - 1 : 0].centre);
+        vec3 d =
+            glm::normalize(rings[std::min(i + 1, n - 1)].centre - rings[i > 0 ? i - 1 : 0].centre);
         vec3 x = glm::normalize(vec3(1, 0, 0) - d * glm::dot(vec3(1, 0, 0), d));
         vec3 y = glm::cross(d, x);
         float along = float(i) / float(n - 1);
@@ -98,7 +101,8 @@ void tube(Mesh& m, const std::vector<Ring>& rings, const Paint& paint) {
         volume += glm::dot(a, glm::cross(b, c));
     }
     if (volume < 0.0)
-        for (size_t t = idx_first; t < m.indices.size(); t += 3) std::swap(m.indices[t + 1], m.indices[t + 2]);
+        for (size_t t = idx_first; t < m.indices.size(); t += 3)
+            std::swap(m.indices[t + 1], m.indices[t + 2]);
     for (size_t t = idx_first; t < m.indices.size(); t += 3) {
         uint32_t a = m.indices[t], b = m.indices[t + 1], c = m.indices[t + 2];
         vec3 face = glm::cross(m.positions[b] - m.positions[a], m.positions[c] - m.positions[a]);
@@ -143,8 +147,8 @@ void body(Mesh& m) {
         float end = std::sqrt(std::max(0.0f, 1.0f - std::pow(2.0f * t - 1.0f, 8.0f)));
         float ry = (0.095f + 0.025f * std::max(0.0f, t - 0.4f) / 0.6f) * std::max(end, 0.18f);
         float rx = (0.08f + 0.01f * std::sin(PI * t)) * std::max(end, 0.18f);
-        Influence w = z < -0.2f ? only("Hips")
-                      : z < 0.0f ? mix("Hips", "Spine", (z + 0.2f) / 0.2f)
+        Influence w = z < -0.2f   ? only("Hips")
+                      : z < 0.0f  ? mix("Hips", "Spine", (z + 0.2f) / 0.2f)
                       : z < 0.18f ? mix("Spine", "Chest", z / 0.18f)
                                   : only("Chest");
         rings.push_back({{0, y, z}, rx, ry, w});
@@ -161,7 +165,8 @@ void head(Mesh& m) {
     for (int i = 0; i <= 5; ++i) {
         float t = float(i) / 5;
         vec3 c = glm::mix(vec3(0, 0.455f, 0.22f), vec3(0, 0.585f, 0.34f), t);
-        Influence w = t < 0.5f ? mix("Chest", "Neck", t * 2.0f) : mix("Neck", "Head", (t - 0.5f) * 2.0f);
+        Influence w =
+            t < 0.5f ? mix("Chest", "Neck", t * 2.0f) : mix("Neck", "Head", (t - 0.5f) * 2.0f);
         neck.push_back({c, ease(0.07f, 0.055f, t), ease(0.08f, 0.06f, t), w});
     }
     tube(m, neck, [](vec3 p, float) { return p.z > 0.25f && p.y < 0.5f ? CREAM : ORANGE; });
@@ -224,7 +229,9 @@ void tail(Mesh& m) {
     for (int i = 0; i <= steps; ++i) {
         float t = float(i) / steps;
         float seg = t * 3.0f;
-        vec3 c = seg < 1 ? glm::mix(p0, p1, seg) : seg < 2 ? glm::mix(p1, p2, seg - 1) : glm::mix(p2, p3, seg - 2);
+        vec3 c = seg < 1   ? glm::mix(p0, p1, seg)
+                 : seg < 2 ? glm::mix(p1, p2, seg - 1)
+                           : glm::mix(p2, p3, seg - 2);
         // Bushy in the middle, a narrow root and a pointed tip.
         float r = 0.012f + 0.058f * std::sin(PI * std::pow(t, 0.8f)) * (t < 0.95f ? 1.0f : 0.4f);
         Influence w = seg < 0.8f   ? only("Tail1")

@@ -59,7 +59,8 @@ Track lift(const char* b, float length, const std::function<float(float)>& dy) {
 // comes forward. `back` legs fold the other way.
 void leg(Clip& c, const char* upper, const char* lower, float phase, float swing, float fold,
          bool back) {
-    c.tracks.push_back(rot(upper, c.length, [=](float p) { return turn(0, -swing * std::sin(p + phase)); }));
+    c.tracks.push_back(
+        rot(upper, c.length, [=](float p) { return turn(0, -swing * std::sin(p + phase)); }));
     c.tracks.push_back(rot(lower, c.length, [=](float p) {
         float bend = fold * std::max(0.0f, std::cos(p + phase));
         return turn(0, back ? -bend : bend);
@@ -68,11 +69,16 @@ void leg(Clip& c, const char* upper, const char* lower, float phase, float swing
 
 Clip survey() {
     Clip c{"Survey", SURVEY, {}};
-    c.tracks.push_back(rot("Neck", c.length, [](float p) { return turn(0.45f * std::sin(p), 0.0f); }));
-    c.tracks.push_back(rot("Head", c.length, [](float p) { return turn(0.0f, 0.12f * std::sin(2.0f * p)); }));
-    c.tracks.push_back(lift("Chest", c.length, [](float p) { return 0.004f * std::sin(2.0f * p); }));
-    c.tracks.push_back(rot("Tail1", c.length, [](float p) { return turn(0.3f * std::sin(p), 0.1f); }));
-    c.tracks.push_back(rot("Tail2", c.length, [](float p) { return turn(0.2f * std::sin(p - 0.6f), 0.0f); }));
+    c.tracks.push_back(
+        rot("Neck", c.length, [](float p) { return turn(0.45f * std::sin(p), 0.0f); }));
+    c.tracks.push_back(
+        rot("Head", c.length, [](float p) { return turn(0.0f, 0.12f * std::sin(2.0f * p)); }));
+    c.tracks.push_back(
+        lift("Chest", c.length, [](float p) { return 0.004f * std::sin(2.0f * p); }));
+    c.tracks.push_back(
+        rot("Tail1", c.length, [](float p) { return turn(0.3f * std::sin(p), 0.1f); }));
+    c.tracks.push_back(
+        rot("Tail2", c.length, [](float p) { return turn(0.2f * std::sin(p - 0.6f), 0.0f); }));
     // The left ear flicks: held keys, no easing.
     Track ear;
     ear.bone = bone("EarL");
@@ -92,8 +98,10 @@ Clip walk() {
     leg(c, "ThighL", "ShinL", PI, 0.38f, 0.5f, true);
     leg(c, "ThighR", "ShinR", 0.0f, 0.38f, 0.5f, true);
     c.tracks.push_back(lift("Hips", c.length, [](float p) { return 0.012f * std::cos(2.0f * p); }));
-    c.tracks.push_back(rot("Head", c.length, [](float p) { return turn(0, 0.05f * std::sin(2.0f * p)); }));
-    c.tracks.push_back(rot("Tail1", c.length, [](float p) { return turn(0.15f * std::sin(p), 0.2f); }));
+    c.tracks.push_back(
+        rot("Head", c.length, [](float p) { return turn(0, 0.05f * std::sin(2.0f * p)); }));
+    c.tracks.push_back(
+        rot("Tail1", c.length, [](float p) { return turn(0.15f * std::sin(p), 0.2f); }));
     return c;
 }
 
@@ -106,11 +114,15 @@ Clip gallop() {
     leg(c, "ThighR", "ShinR", PI + 0.35f, 0.8f, 0.9f, true);
     // The spine flexes and stretches; the body rises and falls once a stride.
     c.tracks.push_back(rot("Hips", c.length, [](float p) { return turn(0, 0.14f * std::sin(p)); }));
-    c.tracks.push_back(rot("Chest", c.length, [](float p) { return turn(0, -0.16f * std::sin(p)); }));
+    c.tracks.push_back(
+        rot("Chest", c.length, [](float p) { return turn(0, -0.16f * std::sin(p)); }));
     c.tracks.push_back(lift("Hips", c.length, [](float p) { return 0.035f * std::sin(p + 0.5f); }));
-    c.tracks.push_back(rot("Head", c.length, [](float p) { return turn(0, 0.12f * std::sin(p + PI)); }));
-    c.tracks.push_back(rot("Tail1", c.length, [](float p) { return turn(0.05f * std::sin(p), 0.45f); }));
-    c.tracks.push_back(rot("Tail2", c.length, [](float p) { return turn(0, 0.1f * std::sin(p - 1.0f)); }));
+    c.tracks.push_back(
+        rot("Head", c.length, [](float p) { return turn(0, 0.12f * std::sin(p + PI)); }));
+    c.tracks.push_back(
+        rot("Tail1", c.length, [](float p) { return turn(0.05f * std::sin(p), 0.45f); }));
+    c.tracks.push_back(
+        rot("Tail2", c.length, [](float p) { return turn(0, 0.1f * std::sin(p - 1.0f)); }));
     return c;
 }
 

@@ -38,7 +38,10 @@ class Writer {
     int accessor(const std::vector<T>& data, int component, const char* type, int target = 0,
                  bool normalized = false, Json extra = Json::object()) {
         int v = view(data.data(), data.size() * sizeof(T), target);
-        Json a = {{"bufferView", v}, {"componentType", component}, {"count", data.size()}, {"type", type}};
+        Json a = {{"bufferView", v},
+                  {"componentType", component},
+                  {"count", data.size()},
+                  {"type", type}};
         if (normalized) a["normalized"] = true;
         for (auto& [k, val] : extra.items()) a[k] = val;
         doc["accessors"].push_back(a);
@@ -110,12 +113,16 @@ std::vector<uint8_t> write_glb() {
     }
     w.doc["meshes"] = Json::array(
         {{{"name", "Fox"},
-          {"primitives", Json::array({{{"attributes", attributes}, {"indices", indices}, {"material", 0}}})}}});
+          {"primitives",
+           Json::array({{{"attributes", attributes}, {"indices", indices}, {"material", 0}}})}}});
 
     // Fur: the texture times the vertex colours.
     std::vector<uint8_t> png = fur_png();
-    w.doc["images"] = Json::array({{{"name", "fur"}, {"mimeType", "image/png"}, {"bufferView", w.view(png.data(), png.size())}}});
-    w.doc["samplers"] = Json::array({{{"magFilter", 9729}, {"minFilter", 9987}, {"wrapS", 10497}, {"wrapT", 10497}}});
+    w.doc["images"] = Json::array({{{"name", "fur"},
+                                    {"mimeType", "image/png"},
+                                    {"bufferView", w.view(png.data(), png.size())}}});
+    w.doc["samplers"] = Json::array(
+        {{{"magFilter", 9729}, {"minFilter", 9987}, {"wrapS", 10497}, {"wrapT", 10497}}});
     w.doc["textures"] = Json::array({{{"source", 0}, {"sampler", 0}}});
     w.doc["materials"] = Json::array({{{"name", "Fur"},
                                        {"pbrMetallicRoughness",
@@ -152,9 +159,13 @@ std::vector<uint8_t> write_glb() {
                 for (const glm::vec4& v : t.values) v3.emplace_back(v);
                 output = w.accessor(v3, FLOAT, "VEC3");
             }
-            samplers.push_back({{"input", input}, {"output", output}, {"interpolation", t.step ? "STEP" : "LINEAR"}});
+            samplers.push_back({{"input", input},
+                                {"output", output},
+                                {"interpolation", t.step ? "STEP" : "LINEAR"}});
             channels.push_back({{"sampler", samplers.size() - 1},
-                                {"target", {{"node", BONE_NODE + t.bone}, {"path", rotation ? "rotation" : "translation"}}}});
+                                {"target",
+                                 {{"node", BONE_NODE + t.bone},
+                                  {"path", rotation ? "rotation" : "translation"}}}});
         }
         animations.push_back({{"name", clip.name}, {"samplers", samplers}, {"channels", channels}});
     }

@@ -9,11 +9,12 @@
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "assets/rigtest/Fox.glb";
     const std::vector<uint8_t> bytes = fox::write_glb();
-    if (!engine::io::write_file_atomic(out, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
+    if (!engine::io::write_file_atomic(
+            out, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
         std::fprintf(stderr, "fox_model: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::printf("fox_model: wrote %s (%zu bytes, %zu bones, %zu clips)\n", out.c_str(), bytes.size(),
-                fox::bones().size(), fox::build_clips().size());
+    std::printf("fox_model: wrote %s (%zu bytes, %zu bones, %zu clips)\n", out.c_str(),
+                bytes.size(), fox::bones().size(), fox::build_clips().size());
     return 0;
 }

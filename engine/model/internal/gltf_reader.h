@@ -33,7 +33,8 @@ class GltfReader {
     bool floats(int accessor, std::initializer_list<int> allowed, std::vector<float>& values,
                 int& comps, const std::string& what);
     /// A scalar or vector accessor of unsigned integers.
-    bool uints(int accessor, int want_comps, std::vector<uint32_t>& values, const std::string& what);
+    bool uints(int accessor, int want_comps, std::vector<uint32_t>& values,
+               const std::string& what);
     /// The accessor's element count, or -1 (with the reason) when it is missing or too large.
     int64_t count_of(int accessor, const std::string& what);
 
@@ -76,10 +77,10 @@ class GltfReader {
     std::vector<std::shared_ptr<Material>> coloured_;
     std::vector<std::shared_ptr<ImageTexture>> textures_;
     std::vector<bool> texture_tried_;
-    std::vector<int> parent_;            // per glTF node
-    std::vector<int> made_;              // glTF node -> index in out.nodes, or -1
-    std::vector<int> joint_skin_;        // glTF node -> the first skin it is a joint of, or -1
-    std::vector<std::string> names_;     // per glTF node, unique
+    std::vector<int> parent_;         // per glTF node
+    std::vector<int> made_;           // glTF node -> index in out.nodes, or -1
+    std::vector<int> joint_skin_;     // glTF node -> the first skin it is a joint of, or -1
+    std::vector<std::string> names_;  // per glTF node, unique
     std::vector<std::vector<int>> skin_bones_;  // per skin: glTF node -> bone, or -1
     int64_t vertices_ = 0, indices_ = 0, keys_ = 0, channels_ = 0;
 };
