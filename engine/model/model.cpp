@@ -56,10 +56,15 @@ std::shared_ptr<const Model> Model::from_glb(std::span<const uint8_t> bytes, std
                       (err.empty() ? std::string("no reason") : err));
     }
 
-    auto data = std::make_unique<Data>();
-    model_detail::GltfReader convert(gltf, limits, *data);
-    if (!convert.read()) return refuse(convert.error);
-    return std::shared_ptr<const Model>(new Model(std::move(data)));
+    // Nothing escapes to the caller, not even a failed allocation: a refused file is a line.
+    try {
+        auto data = std::make_unique<Data>();
+        model_detail::GltfReader convert(gltf, limits, *data);
+        if (!convert.read()) return refuse(convert.error);
+        return std::shared_ptr<const Model>(new Model(std::move(data)));
+    } catch (const std::exception& e) {
+        return refuse(std::string("it could not be converted: ") + e.what());
+    }
 }
 
 std::shared_ptr<const Model> Model::load_glb(const std::filesystem::path& path, std::string* error,
