@@ -67,8 +67,12 @@ TEST_F(YardShots, TwoPlayersPhotosInOneMillisecondGetTwoFilesAndTheAlbumShowsThe
     engine::os::set_clock_override({});
     ASSERT_TRUE(first && second);
     const std::string a = ej::text(*first, "file"), b = ej::text(*second, "file");
+    // The names carry the wall-clock second too: reading back the first view can take long
+    // enough for the second photo to fall into the next second, under a name of its own.
     EXPECT_TRUE(a.ends_with("_7000.png")) << a;
-    EXPECT_TRUE(b.ends_with("_7000-2.png")) << b;
+    const bool same_second = b.substr(0, b.rfind('_')) == a.substr(0, a.rfind('_'));
+    EXPECT_TRUE(b.ends_with(same_second ? "_7000-2.png" : "_7000.png")) << b;
+    EXPECT_NE(a, b);
     EXPECT_EQ(book->session_files, (std::vector<std::string>{a, b}));
     for (const Json* e : {&*first, &*second}) {
         EXPECT_FALSE(e->contains("note"));
