@@ -3,10 +3,11 @@
 // whose scrapbook section is damaged. (Photos with pictures are in the rendered tests.)
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/scene_tree.h"
@@ -29,6 +30,17 @@ using namespace grivvy;
 namespace ej = engine::json;
 
 namespace {
+
+/// "YYYY-MM-DDTHH:MM:SS" (std::regex draws false warnings from GCC's sanitizer build).
+bool local_time_shape(const std::string& time) {
+    const std::string_view shape = "0000-00-00T00:00:00";
+    if (time.size() != shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(time[i]))
+                            : time[i] != shape[i])
+            return false;
+    return true;
+}
 
 /// Records compare by content: the save file is written with its keys sorted.
 bool same(const Json& a, const Json& b) { return nlohmann::json(a) == nlohmann::json(b); }
@@ -100,8 +112,7 @@ TEST_F(ScrapbookTest, AManualPhotoWithoutADisplayIsSavedWithItsNoteAndNoFile) {
     EXPECT_EQ(ej::text(e, "caption"), "Just being awesome.");
     EXPECT_FALSE(e.contains("caption_arg"));
     EXPECT_FALSE(ej::flag(e, "auto", true));
-    EXPECT_TRUE(
-        std::regex_match(ej::text(e, "time"), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(local_time_shape(ej::text(e, "time"))) << ej::text(e, "time");
     // The event, and the entry in the save file.
     ASSERT_EQ(count("photo"), 1);
     EXPECT_EQ(events.back().second, (Json{{"sticker", "Best %s Ever"}}));
