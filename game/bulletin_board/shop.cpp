@@ -1,5 +1,8 @@
 #include "game/bulletin_board/shop.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/io/json.h"
 
 namespace grivvy {
@@ -10,6 +13,14 @@ namespace {
 
 constexpr int PRICE_MAX = 1'000'000'000;  // the bones bound
 constexpr double MULT_MAX = 100.0;
+constexpr float PLACE_LIMIT = 1000.0f;  // m from the yard's centre
+
+/// A place on the ground: a coordinate that is no finite number takes the fallback's.
+glm::vec2 ground(glm::vec2 v, glm::vec2 fallback) {
+    for (int i = 0; i < 2; ++i)
+        v[i] = std::isfinite(v[i]) ? std::clamp(v[i], -PLACE_LIMIT, PLACE_LIMIT) : fallback[i];
+    return v;
+}
 
 ShopEntry read_entry(const Json& rec) {
     ShopEntry e;
@@ -25,7 +36,7 @@ ShopEntry read_entry(const Json& rec) {
         const Json* pos = ej::find(spot, "pos");
         if (!pos || !pos->is_array() || e.deep_spots.size() >= Shop::MAX_SPOTS) continue;
         DeepSpot s;
-        s.pos = {float(ej::num_at(*pos, 0, 0.0)), float(ej::num_at(*pos, 1, 0.0))};
+        s.pos = ground({float(ej::num_at(*pos, 0, 0.0)), float(ej::num_at(*pos, 1, 0.0))}, {});
         s.loot = ej::text(spot, "loot", s.loot);
         if (s.loot.empty()) s.loot = DeepSpot().loot;
         e.deep_spots.push_back(s);
@@ -55,7 +66,7 @@ const ShopEntry* find_in(const std::vector<ShopEntry>& list, std::string_view id
 Shop Shop::from(const Json& file) {
     Shop shop;
     if (!file.is_object()) return shop;
-    shop.board_pos = ej::vec2(file, "board_pos", BOARD_POS);
+    shop.board_pos = ground(ej::vec2(file, "board_pos", BOARD_POS), BOARD_POS);
     shop.chew = read_list(file, "chew");
     shop.dig = read_list(file, "dig");
     shop.recipes = read_list(file, "recipes");

@@ -88,6 +88,15 @@ std::string item_name(const std::string& id) {
     return tr(reg ? ej::text(reg->get_item(id), "name", id) : id);
 }
 
+/// A place: a coordinate that is no finite number takes the fallback's (m).
+constexpr float PLACE_LIMIT = 1000.0f;
+template <class V>
+V placed(V v, V fallback) {
+    for (int i = 0; i < V::length(); ++i)
+        v[i] = std::isfinite(v[i]) ? std::clamp(v[i], -PLACE_LIMIT, PLACE_LIMIT) : fallback[i];
+    return v;
+}
+
 /// The distance in the ground plane (m).
 float flat_distance(vec3 a, vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -112,8 +121,8 @@ ToyBoxConfig ToyBoxConfig::from(const Json& file) {
     ToyBoxConfig c;
     if (!file.is_object()) return c;
     c.enabled = ej::flag(file, "enabled", true);
-    c.pos = ej::vec3(file, "pos", c.pos);
-    c.face = ej::vec2(file, "face", {c.pos.x, 0.0f});
+    c.pos = placed(ej::vec3(file, "pos", c.pos), c.pos);
+    c.face = placed(ej::vec2(file, "face", {c.pos.x, 0.0f}), glm::vec2(c.pos.x, 0.0f));
     c.radius = float(ej::clamped(file, "radius", c.radius, 0.1, 50.0));
     c.quick_fill_range =
         float(ej::clamped(file, "quick_fill_range", c.quick_fill_range, 0.0, 500.0));

@@ -212,8 +212,16 @@ TEST_F(ShopTest, TheMenuLetsGoOfOnlyItsOwnLock) {
     start_yard({"--players=2"});
     PetPawn& p1 = *world->pawns[0];
     PetPawn& p2 = *world->pawns[1];
+    // The pet bites the board's face.
     Board& board = *shop().board;
-    EXPECT_EQ(board.offer_item(p1), nullptr);
+    const vec3 face = board.global_transform().xform({0.0f, 0.2f, 1.0f});
+    p1.set_global_position(face);
+    p1.look_at({board.global_position().x, face.y, board.global_position().z});
+    p1.velocity = vec3(0.0f);
+    tree->step();
+    auto* bite = p1.get_component_as<Bite>("bite");
+    EXPECT_EQ(bite->context_hint(), "[LMB] read the Bulletin Board");
+    EXPECT_FALSE(bite->try_bite()) << "nothing is carried away";
     EXPECT_EQ(shop().menu_pawn.get(), &p1);
     EXPECT_TRUE(p1.control_locked.held_by(BulletinBoard::LOCK_HOLDER));
     EXPECT_EQ(count("opened_board"), 1);

@@ -13,6 +13,7 @@
 #include "engine/scene/mesh_instance3d.h"
 #include "engine/scene/standard_material3d.h"
 #include "game/components/element_state.h"
+#include "game/components/mouth_carry.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/systems/wardrobe.h"
 #include "game/wardrobe/wardrobe_station.h"
@@ -168,8 +169,17 @@ TEST_F(WardrobeTest, TheMenuFollowsThePetsOwnButtonsAndHoldsItsOwnLock) {
     EXPECT_FALSE(w.menu_pawn);
     p.control_locked.release("play_dead");
 
+    // The pet bites the station from its mirror's side.
     w.cursor = 0;
-    w.station->offer_item(p);
+    WardrobeStation& station = *w.station;
+    const glm::vec3 front = station.global_transform().xform({-0.55f, 0.2f, -0.9f});
+    p.set_global_position(front);
+    p.look_at(station.global_transform().xform({-0.55f, 0.2f, 0.0f}));
+    p.velocity = glm::vec3(0.0f);
+    tree->step();
+    auto* bite = p.get_component_as<Bite>("bite");
+    EXPECT_EQ(bite->context_hint(), "[LMB] dress up (Wardrobe)");
+    EXPECT_FALSE(bite->try_bite());
     ASSERT_EQ(w.menu_pawn.get(), &p);
     EXPECT_TRUE(p.control_locked.held_by(Wardrobe::LOCK_HOLDER));
     EXPECT_EQ(changes, 1);
