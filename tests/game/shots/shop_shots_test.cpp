@@ -4,6 +4,8 @@
 // folder every picture is saved there as PNG for a person to look at.
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include "engine/io/json.h"
 #include "engine/ui/canvas_layer.h"
 #include "game/core/game.h"
@@ -58,8 +60,14 @@ TEST_F(YardShots, ADogInAHatAndADyedCoat) {
     const vec3 head = pet->head->global_position();
     const Rect face = around(on_screen(cam, head), pixels(cam, head, pet->head_top * 1.3f));
     EXPECT_GT(share(img, face, mint), 0.15f) << "the dyed coat on the head";
-    const vec3 hat = head + vec3(0.0f, pet->head_top + 0.1f, 0.0f);
-    const Rect above = around(on_screen(cam, hat), pixels(cam, hat, 0.12f));
+    // The hat's cone, where the pet's size (its life stage) has put it.
+    auto* holder = dynamic_cast<engine::Node3D*>(pet->head->find_child("Wardrobe_head"));
+    ASSERT_TRUE(holder && holder->child_count() > 0);
+    auto* cone = dynamic_cast<engine::Node3D*>(holder->child(0));
+    ASSERT_NE(cone, nullptr);
+    const vec3 hat = cone->global_position();
+    const float size = glm::length(cone->global_transform().basis[1]);
+    const Rect above = around(on_screen(cam, hat), pixels(cam, hat, 0.12f * size));
     EXPECT_GT(share(img, above, hat_pink), 0.1f) << "the party hat";
 }
 

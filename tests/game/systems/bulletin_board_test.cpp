@@ -94,6 +94,9 @@ TEST_F(ShopTest, TooFewBonesChangesNothing) {
 
 TEST_F(ShopTest, APurchaseSurvivesRestart) {
     start_yard();
+    // The pet's own limit, its life stage's included (that writer comes second in a frame).
+    tree->step(2);
+    const float carry0 = limit(*world->pawn, "carry_mass_max");
     game().add_bones(60);
     ASSERT_TRUE(shop().buy("strong_jaws"));
     ASSERT_TRUE(shop().buy("digger_claws"));
@@ -110,9 +113,10 @@ TEST_F(ShopTest, APurchaseSurvivesRestart) {
     EXPECT_EQ(deep_spots(), 3);
     EXPECT_TRUE(game().smells.contains("fort_plans"));
     EXPECT_EQ(count("smelled"), 0);
-    // And the pets carry more from their first physics frame.
-    tree->step();
-    EXPECT_FLOAT_EQ(limit(*world->pawn, "carry_mass_max"), 2.4f);
+    // And the pets carry more again, the tier on top of the life stage.
+    tree->step(2);
+    EXPECT_FLOAT_EQ(limit(*world->pawn, "carry_mass_max"),
+                    carry0 * shop().shop.find("strong_jaws")->carry_mult);
 }
 
 TEST_F(ShopTest, SavedTiersStayInTheirBounds) {

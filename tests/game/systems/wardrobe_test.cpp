@@ -190,6 +190,11 @@ TEST_F(WardrobeTest, TheMenuFollowsThePetsOwnButtonsAndHoldsItsOwnLock) {
     EXPECT_EQ(w.cursor, int(w.order().size()) - 1);
     tap(p, "move_right");
     EXPECT_EQ(w.cursor, 0);
+    // Paused, the menu stops and keeps its place.
+    tree->set_paused(true);
+    tap(p, "move_back");
+    EXPECT_EQ(w.cursor, 0);
+    tree->set_paused(false);
     // Something else dropping every hold does not end the menu's lock.
     p.control_locked.clear();
     tree->step();

@@ -12,6 +12,7 @@
 #include "engine/ui/ui_server.h"
 #include "game/bulletin_board/bone_pips.h"
 #include "game/pause_menu/draw_probe.h"
+#include "game/pause_menu/settings.h"
 #include "game/systems/bulletin_board.h"
 #include "game/systems/wardrobe.h"
 #include "game/ui/widgets/board_menu.h"
@@ -41,7 +42,7 @@ struct MenuWidgetsTest : HudFixture {
     /// The texts of a row of the board's list (a heading, or an entry's labels).
     static std::string row_text(const engine::Node* row) {
         std::string out = text_of(row);
-        for (const auto& c : row->children()) out += "|" + text_of(c.get());
+        for (const auto& c : row->children()) out.append("|").append(text_of(c.get()));
         return out;
     }
 };
@@ -74,6 +75,11 @@ TEST_F(MenuWidgetsTest, TheBoardMenuBuysWhatIsSelectedAfterItsFirstMoments) {
     press("bite");  // still within 0.3 s of opening
     EXPECT_EQ(shop().state.chew, 0);
     run_for(0.3);
+    // Paused, the menu stops: a bite buys nothing until the game goes on.
+    tree->set_paused(true);
+    press("bite");
+    EXPECT_EQ(shop().state.chew, 0);
+    tree->set_paused(false);
     press("bite");
     EXPECT_EQ(shop().state.chew, 1);
     EXPECT_EQ(menu.rows[size_t(menu.selected)].name, "Strong Jaws") << "the cursor stays";
@@ -96,10 +102,12 @@ TEST_F(MenuWidgetsTest, TheBoardMenuBuysWhatIsSelectedAfterItsFirstMoments) {
 
 TEST_F(MenuWidgetsTest, TheDaresColumnListsSevenAndCountsTheRest) {
     std::string dares = R"({"dares": [)";
-    for (int i = 0; i < 9; ++i)
-        dares += (i ? "," : "") + std::string(R"({"id": "d)") + std::to_string(i) +
-                 R"(", "event": "e)" + std::to_string(i) + R"(", "count": 2, "name": "D)" +
-                 std::to_string(i) + "\"}";
+    for (int i = 0; i < 9; ++i) {
+        const std::string n = std::to_string(i);
+        dares.append(i ? "," : "").append(R"({"id": "d)").append(n);
+        dares.append(R"(", "event": "e)").append(n).append(R"(", "count": 2, "name": "D)");
+        dares.append(n).append("\"}");
+    }
     dares += "]}";
     user_file("mods/test/dares.json", dares);
     start_hud();
@@ -117,7 +125,7 @@ TEST_F(MenuWidgetsTest, TheWardrobeWindowFitsALowScreenAndKeepsTheCursorInView) 
     start_hud();
     quiet_yard();
     // Big text: the 720 px screen becomes 576 virtual px high.
-    engine::UiServer::of(*tree).set_content_scale_factor(1.25f);
+    engine::UiServer::of(*tree).set_content_scale_factor(settings::BIG_TEXT_SCALE);
     tree->step();
     ASSERT_FLOAT_EQ(engine::UiServer::of(*tree).virtual_size().y, 576.0f);
     auto* w = dynamic_cast<Wardrobe*>(game().meta_node("wardrobe"));
