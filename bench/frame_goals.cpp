@@ -7,7 +7,7 @@
 // busy machine disturbs less) and what each part of the frame costs: the frame without ambient
 // occlusion, without shadows, without the HUD, so a change shows where it pays.
 //
-//   bench_frame_goals [rounds=5]
+//   bench_frame_goals [rounds=5] [logic]   (logic: the headless part alone)
 #include <stdlib.h>
 #include <time.h>
 
@@ -25,6 +25,7 @@
 #include "engine/io/paths.h"
 #include "engine/os/os.h"
 #include "engine/os/random.h"
+#include "engine/physics/physics_world.h"
 #include "engine/render/render_server.h"
 #include "engine/scene/directional_light3d.h"
 #include "engine/scene/environment.h"
@@ -64,7 +65,8 @@ std::vector<Times> measure(engine::App& app, const std::vector<std::function<voi
     for (int r = 0; r < rounds; ++r)
         for (size_t s = 0; s < settings.size(); ++s) {
             settings[s]();
-            for (int i = 0; i < 3; ++i) app.run_frame(1.0 / 60.0);
+            // Long enough for the casters that keep still to join the cached shadow layer again.
+            for (int i = 0; i < 25; ++i) app.run_frame(1.0 / 60.0);
             for (int i = 0; i < FRAMES; ++i) {
                 const auto t0 = std::chrono::steady_clock::now();
                 const double c0 = cpu_ms();
@@ -160,8 +162,10 @@ void time_logic() {
     mean /= double(std::max<size_t>(settled.size(), 1));
     std::printf(
         "4 players, %d props, headless, physics + game logic a frame: median %.2f ms, mean "
-        "%.2f ms after 3 s (goal <= 4 ms); the first 3 s (falling) median %.2f ms\n",
-        spawned, median(settled), mean, median(falling));
+        "%.2f ms after 3 s (goal <= 4 ms); the first 3 s (falling) median %.2f ms; %d bodies "
+        "awake at the end\n",
+        spawned, median(settled), mean, median(falling),
+        tree.server<engine::PhysicsWorld>().active_body_count());
 }
 
 }  // namespace
@@ -174,7 +178,8 @@ int main(int argc, char** argv) {
     engine::os::set_args({});
     engine::os::set_fixed_seed(7);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!time_yard_frames(rounds)) std::printf("no display: no frames timed\n");
+    const bool logic_only = argc > 2 && std::string(argv[2]) == "logic";
+    if (!logic_only && !time_yard_frames(rounds)) std::printf("no display: no frames timed\n");
     time_logic();
     std::filesystem::remove_all(user);
     return 0;
