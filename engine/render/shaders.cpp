@@ -443,10 +443,18 @@ void main() {
     vec3 n = normalize(cross(dFdx(p), dFdy(p)));
     const float RADIUS = 0.6;  // metres
     float radius = min(RADIUS * u_radius_uv / max(-p.z, 0.1), 0.15);
-    // A rotation per pixel that repeats every 4 x 4 pixels; the blur evens it out.
-    vec2 cell = mod(floor(gl_FragCoord.xy), 4.0);
-    float spin = (cell.x * 4.0 + cell.y) * 0.3926991;
-    mat2 turn = mat2(cos(spin), sin(spin), -sin(spin), cos(spin)) * radius;
+    // A rotation per pixel that repeats every 4 x 4 pixels (k x 22.5 degrees, from a table:
+    // the software rasteriser's sine and cosine are slow); the blur evens it out.
+    const vec2 SPIN[16] = vec2[16](
+        vec2(1.0, 0.0), vec2(0.9238795, 0.3826834), vec2(0.7071068, 0.7071068),
+        vec2(0.3826834, 0.9238795), vec2(0.0, 1.0), vec2(-0.3826834, 0.9238795),
+        vec2(-0.7071068, 0.7071068), vec2(-0.9238795, 0.3826834), vec2(-1.0, 0.0),
+        vec2(-0.9238795, -0.3826834), vec2(-0.7071068, -0.7071068), vec2(-0.3826834, -0.9238795),
+        vec2(0.0, -1.0), vec2(0.3826834, -0.9238795), vec2(0.7071068, -0.7071068),
+        vec2(0.9238795, -0.3826834));
+    ivec2 cell = ivec2(gl_FragCoord.xy) & 3;
+    vec2 cs = SPIN[cell.x * 4 + cell.y];
+    mat2 turn = mat2(cs.x, cs.y, -cs.y, cs.x) * radius;
     const vec2 KERNEL[6] = vec2[6](vec2(0.14, 0.0), vec2(-0.15, 0.26), vec2(-0.27, -0.47),
                                    vec2(0.69, -0.12), vec2(-0.45, 0.68), vec2(-0.42, -0.84));
     float occlusion = 0.0;

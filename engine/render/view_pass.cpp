@@ -105,7 +105,14 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
     bound_omni_count = -1;
     draw_list(opaque);
     if (env->background == Environment::Background::Sky && env->sky) draw_sky(v, *env, block);
+    // A see-through surface lying on an opaque one (a ghost's floor on the lawn) shows over it:
+    // the float depth buffer would otherwise split their equal depths pixel by pixel.
+    if (reversed_z) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(0.0f, 8.0f);
+    }
     draw_list(transparent);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     draw_list(on_top);
     if (reversed_z) {
         glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
