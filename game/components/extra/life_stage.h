@@ -67,7 +67,7 @@ class LifeStage : public engine::Node, public StageQuirks, public StageProgress 
     /// The current stage's milestones that count for this pet (no `verb`, or one it has).
     std::vector<Milestone> milestones() const override;
     /// StageProgress, for the HUD's life-stage line.
-    int stage_count() const override { return int(stages.size()); }
+    int stage_count() const override;
     std::string current_stage_name() const override;
     engine::Signal<>& progress_signal() override { return progress_changed; }
     engine::Signal<const std::string&>& stage_signal() override { return stage_changed; }

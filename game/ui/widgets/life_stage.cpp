@@ -31,7 +31,7 @@ void LifeStageLine::setup(HudHost& hud) {
     auto* lines = make_child<engine::VBoxContainer>("Lines");
     lines->set_anchors_preset(engine::LayoutPreset::FullRect);
     lines->set_mouse_filter(engine::MouseFilter::Ignore);
-    lines->set_separation(0.0f);
+    lines->set_separation(2.0f);  // keeps the title's descenders clear of the next line's box
     title = hud._label(*lines, TITLE_SIZE, TITLE_TEXT);
     next = hud._label(*lines, NEXT_SIZE, NEXT_TEXT);
     refresh();

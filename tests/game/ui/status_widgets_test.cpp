@@ -7,6 +7,7 @@
 #include "engine/io/json.h"
 #include "engine/ui/geometry.h"
 #include "game/components/extra/gear.h"
+#include "game/components/extra/life_stage.h"
 #include "game/core/hooks.h"
 #include "game/gear/gear_db.h"
 #include "game/systems/day_night.h"
@@ -210,6 +211,29 @@ TEST(CityMapOutline, KeepsOnlyWhatCanBeDrawn) {
 }
 
 // ---- the life-stage lines ----
+
+TEST_F(StatusWidgets, ThePetsOwnLifeStagesDriveTheLines) {
+    start_hud();
+    auto* line = widget<LifeStageLine>("LifeStage");
+    auto* stage = pet()->get_component_as<LifeStage>("life_stage");
+    ASSERT_TRUE(line && stage);
+    tree->step();
+    ASSERT_GT(stage->stage_count(), 1);
+    const std::string first = engine::json::text(stage->stages[0], "id");
+    const std::string second = engine::json::text(stage->stages[1], "id");
+    stage->force_state(first, {});
+    tree->step();
+    const std::vector<LifeStage::Milestone> open = stage->milestones();
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(line->title->text(),
+              stage->current_stage_name() + "  0/" + std::to_string(open.size()));
+    EXPECT_EQ(line->next->text(), "next: " + open[0].text);
+
+    stage->force_state(second, {});
+    tree->step();
+    EXPECT_EQ(line->title->text().rfind(stage->current_stage_name(), 0), 0u) << line->title->text();
+    EXPECT_NE(stage->current_stage_name(), "");
+}
 
 /// Stands in for the pet's life-stage component.
 class FakeStages : public engine::Node, public StageProgress {
