@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace engine::net {
 
@@ -37,9 +38,16 @@ bool valid_name(std::string_view host) {
 }  // namespace
 
 std::string Url::host_header() const {
-    std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    const bool v6 = host.find(':') != std::string::npos;
     const int standard = tls() ? 443 : 80;
-    if (port != standard) h += ":" + std::to_string(port);
+    char port_text[8] = "";
+    if (port != standard) std::snprintf(port_text, sizeof port_text, ":%d", port);
+    std::string h;
+    h.reserve(host.size() + 10);
+    if (v6) h.push_back('[');
+    h.append(host);
+    if (v6) h.push_back(']');
+    h.append(port_text);
     return h;
 }
 

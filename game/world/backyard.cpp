@@ -12,6 +12,7 @@
 #include "engine/os/os.h"
 #include "engine/os/random.h"
 #include "engine/scene/environment.h"
+#include "engine/ui/canvas_layer.h"
 #include "game/core/game.h"
 #include "game/core/plugin.h"
 #include "game/core/registry.h"
@@ -250,9 +251,22 @@ void Backyard::_load_systems() {
 
 void Backyard::_add_hud() {
     std::unique_ptr<engine::Node> node = Plugins::create(HUD_SCRIPT);
-    if (!node) return;
+    if (!node) return _add_widgets_alone();
     engine::Node* hud = add_child(std::move(node));
     if (auto* hook = dynamic_cast<HudScript*>(hud)) hook->setup(pawn);
+}
+
+void Backyard::_add_widgets_alone() {
+    std::vector<std::string> scripts = Registry::scripts_in(WIDGETS_FOLDER);
+    if (scripts.empty()) return;
+    auto* layer = make_child<engine::CanvasLayer>("Interface", 1);
+    for (const std::string& path : scripts) {
+        std::unique_ptr<engine::Node> node = Plugins::create(path);
+        if (!node) continue;
+        node->set_name(Plugins::pascal_case(Plugins::base_name(path)));
+        engine::Node* widget = layer->add_child(std::move(node));
+        if (auto* hook = dynamic_cast<StandaloneWidget*>(widget)) hook->setup_standalone(pawn);
+    }
 }
 
 void Backyard::_add_harness_or_capture_mouse() {

@@ -49,6 +49,7 @@ class Backyard : public engine::Node3D, public SniffListener {
     static constexpr std::string_view EVENTS_FOLDER = "game/world";
     static constexpr std::string_view EVENT_PREFIX = "event_";
     static constexpr std::string_view HUD_SCRIPT = "game/ui/hud.cpp";
+    static constexpr std::string_view WIDGETS_FOLDER = "game/ui/widgets";
     static constexpr std::string_view AUTOTEST_SCRIPT = "game/autotest/autotest.cpp";
     /// Sniff mode greys the yard: saturation and brightness, tweened over this time (s).
     static constexpr float SNIFF_SATURATION = 0.2f, SNIFF_BRIGHTNESS = 0.75f;
@@ -101,6 +102,8 @@ class Backyard : public engine::Node3D, public SniffListener {
     void _add_start_players();
     void _load_systems();
     void _add_hud();
+    /// Without a HUD: the interface widgets under an interface layer of the world's own.
+    void _add_widgets_alone();
     void _add_harness_or_capture_mouse();
 
     /// Makes the pet of player `index`, adds it to the world and to `pawns`, and returns it.

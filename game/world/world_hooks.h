@@ -35,6 +35,15 @@ class HudScript {
     virtual void setup(engine::Ref<PetPawn> pawn) = 0;
 };
 
+/// An interface widget (a plug-in of game/ui/widgets) that the world sets up under an
+/// interface layer of its own while no HUD is there to host it.
+class StandaloneWidget {
+  public:
+    virtual ~StandaloneWidget() = default;
+    /// Called once, after the widget entered the tree, with player 1's pet.
+    virtual void setup_standalone(engine::Ref<PetPawn> pawn) = 0;
+};
+
 /// A member of "sniff_listeners": told when a pet's sniff mode turns on or off.
 class SniffListener {
   public:
