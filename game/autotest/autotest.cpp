@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "engine/core/console.h"
-#include "engine/core/plugins.h"
 #include "engine/core/frame_rate_meter.h"
+#include "engine/core/plugins.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/files.h"
 #include "engine/io/format.h"
@@ -34,7 +34,6 @@ namespace {
 
 constexpr std::string_view AUTOTEST_ARG = "--autotest";
 constexpr std::string_view ONLY_ARG = "--only=";
-
 
 }  // namespace
 
@@ -210,7 +209,8 @@ void Autotest::_finish() {
 void Autotest::_print_report() {
     using engine::console::print;
     int fps = 0;
-    if (engine::SceneTree* t = tree()) fps = t->server<engine::FrameRateMeter>().frames_last_second();
+    if (engine::SceneTree* t = tree())
+        fps = t->server<engine::FrameRateMeter>().frames_last_second();
     Backyard* w = world.get();
     int players = w ? static_cast<int>(w->pawns.size()) : 0;
     int bodies = tree() ? static_cast<int>(tree()->nodes_in_group("carryable").size()) : 0;

@@ -142,7 +142,8 @@ Json OnlineSystem::ensure_identity() {
     engine::os::Random& random = engine::os::global_random();
     const std::vector<std::string> pool =
         nicknames.empty() ? std::vector<std::string>{DEFAULT_NICKNAME} : nicknames;
-    const std::string& name = pool[static_cast<size_t>(random.randi_range(0, int(pool.size()) - 1))];
+    const std::string& name =
+        pool[static_cast<size_t>(random.randi_range(0, int(pool.size()) - 1))];
     id = Json::object();
     id["player_id"] = hex_of(bytes, ID_BYTES);
     id["nickname"] = name + " " + std::to_string(random.randi_range(10, 99));
@@ -291,8 +292,9 @@ void OnlineSystem::on_reply(const std::string& request, const engine::net::HttpR
     last_response_code = reply.transport_ok() ? reply.status : -1;
     const int result = static_cast<int>(reply.result);
     if (!reply.transport_ok() || reply.status != 200) {
-        warn(engine::format("%s answered result=%d code=%d (sharing stays on, nothing else happens)",
-                            {server_url, result, reply.status}));
+        warn(
+            engine::format("%s answered result=%d code=%d (sharing stays on, nothing else happens)",
+                           {server_url, result, reply.status}));
         return;
     }
     std::optional<Json> good = board::session_reply(result, reply.status, reply.body);

@@ -39,8 +39,8 @@ namespace grivvy {
 namespace {
 
 namespace ej = engine::json;
-using engine::Color;
 using board::ReportOutcome;
+using engine::Color;
 
 constexpr int DRAW_ORDER = 60;
 /// A picture smaller than this either way is no screenshot (px).
@@ -67,7 +67,8 @@ constexpr const char* SEND = "Hold to send";
 constexpr const char* SENDING = "Sending...";
 constexpr const char* THANKS = "Thanks! Your note went to the family board.";
 constexpr const char* QUEUED = "No connection: saved, I'll send it next time.";
-constexpr const char* NOT_SAVED = "No connection, and the note could not be saved. Try again later.";
+constexpr const char* NOT_SAVED =
+    "No connection, and the note could not be saved. Try again later.";
 
 std::string trim(std::string_view text) {
     const char* blanks = " \t\r\n\v\f";
@@ -177,7 +178,8 @@ void ReportBox::build_window() {
     engine::StyleBoxFlat chip_on = box(CHIP_ON, 10.0f, 4.0f, CREAM);
     for (std::string_view k : KINDS) {
         const std::string label = k == "bug" ? tr("Bug") : tr("Idea");
-        auto* chip = kinds->make_child<engine::Button>(label, std::string("Kind_") + std::string(k));
+        auto* chip =
+            kinds->make_child<engine::Button>(label, std::string("Kind_") + std::string(k));
         chip->set_custom_minimum_size({184, 54});
         chip->set_font_size(26);
         chip->set_focus_mode(engine::FocusMode::All);
@@ -357,8 +359,8 @@ std::vector<uint8_t> ReportBox::shot_jpeg(const engine::Image& frame) {
     if (!lit) return {};
     engine::Image shot = frame;
     if (shot.width() > SHOT_WIDTH) {
-        const int height = std::max(1, static_cast<int>(std::lround(double(shot.height()) *
-                                                                     SHOT_WIDTH / shot.width())));
+        const int height = std::max(
+            1, static_cast<int>(std::lround(double(shot.height()) * SHOT_WIDTH / shot.width())));
         shot.resize(SHOT_WIDTH, height, engine::Image::Interpolation::Bilinear);
     }
     return engine::io::encode_jpeg(shot, static_cast<int>(std::lround(SHOT_QUALITY * 100.0)));
@@ -442,7 +444,8 @@ Json ReportBox::build_report() const {
 std::string ReportBox::resolve_url() const {
     std::string url = trim(server_url);
     if (url.empty() && tree())
-        if (auto* online = dynamic_cast<OnlineSystem*>(tree()->first_node_in_group("online_system")))
+        if (auto* online =
+                dynamic_cast<OnlineSystem*>(tree()->first_node_in_group("online_system")))
             url = trim(online->server_url);
     if (url.empty()) {
         std::optional<Json> data = Registry::_read_json(DATA_PATH);
@@ -487,20 +490,19 @@ bool ReportBox::post(const Json& body, Done done) {
     std::string address = url;
     address += API;
     engine::net::SendError error = http_->post_json(
-        address, ej::dump_compact(body),
-        [this, url, done](const engine::net::HttpReply& reply) {
+        address, ej::dump_compact(body), [this, url, done](const engine::net::HttpReply& reply) {
             const int result = static_cast<int>(reply.result);
             ReportOutcome outcome = board::report_outcome(result, reply.status, reply.body);
             if (outcome != ReportOutcome::Delivered)
-                engine::console::log(engine::console::Level::Warn, "Report",
-                                     engine::format("%s answered result=%d code=%d",
-                                                    {url, result, reply.status}));
+                engine::console::log(
+                    engine::console::Level::Warn, "Report",
+                    engine::format("%s answered result=%d code=%d", {url, result, reply.status}));
             done(outcome);
         });
     if (error != engine::net::SendError::None) {
-        engine::console::log(engine::console::Level::Warn, "Report",
-                             engine::format("could not send to %s (error %d)",
-                                            {url, static_cast<int>(error)}));
+        engine::console::log(
+            engine::console::Level::Warn, "Report",
+            engine::format("could not send to %s (error %d)", {url, static_cast<int>(error)}));
         return false;
     }
     return true;
@@ -619,7 +621,8 @@ void ReportBox::process(double dt) {
     // The hold ends with the send button's release, or when nothing holds it down.
     auto* ui = tree()->find_server<engine::UiServer>();
     engine::InputMap& map = engine::InputMap::of(*tree());
-    const bool pressing = (ui && ui->is_mouse_button_pressed(1)) || map.is_action_pressed("ui_accept");
+    const bool pressing =
+        (ui && ui->is_mouse_button_pressed(1)) || map.is_action_pressed("ui_accept");
     if (holding_ && !pressing) holding_ = false;
     const bool held = holding_ && !sending_ && !flushing_ && !text().empty();
     if (held) {

@@ -40,14 +40,14 @@ class ReportBox : public engine::Control, public StandaloneWidget {
     static constexpr std::string_view DATA_PATH = "data/online.json";
     /// The queue, in the per-user folder.
     static constexpr std::string_view PENDING_FILE = "reports_pending.json";
-    static constexpr int MAX_CHARS = 600;       ///< code points of a note
+    static constexpr int MAX_CHARS = 600;         ///< code points of a note
     static constexpr double COMBO_SECONDS = 1.5;  ///< from N to B at most
     static constexpr double HOLD_SECONDS = 1.0;   ///< holding "Hold to send"
     static constexpr double TIMEOUT_SECONDS = 8.0;
     static constexpr int SHOT_WIDTH = 640;       ///< px; wider pictures are scaled down
     static constexpr double SHOT_QUALITY = 0.6;  ///< JPEG quality, 0..1
-    static constexpr std::array<std::string_view, 4> PAUSE_ACTIONS{"pause", "p2_pause",
-                                                                   "p3_pause", "p4_pause"};
+    static constexpr std::array<std::string_view, 4> PAUSE_ACTIONS{"pause", "p2_pause", "p3_pause",
+                                                                   "p4_pause"};
     static constexpr std::array<std::string_view, 2> KINDS{"bug", "idea"};
 
     ReportBox();

@@ -24,9 +24,9 @@ class PetPawn;
 /// in use. Idle and invisible while the game is paused.
 class TouchControls : public engine::Control, public StandaloneWidget {
   public:
-    static constexpr float STICK_RADIUS = 115.0f;  ///< px of full deflection
-    static constexpr float DEADZONE = 0.14f;       ///< of full deflection
-    static constexpr float ZOOMIES_AT = 0.93f;     ///< deflection that means zoomies
+    static constexpr float STICK_RADIUS = 115.0f;      ///< px of full deflection
+    static constexpr float DEADZONE = 0.14f;           ///< of full deflection
+    static constexpr float ZOOMIES_AT = 0.93f;         ///< deflection that means zoomies
     static constexpr float CAM_YAW_SPEED = 0.0065f;    ///< rad per px dragged
     static constexpr float CAM_PITCH_SPEED = 0.0045f;  ///< rad per px dragged
     /// A button's touch area, in radii.
