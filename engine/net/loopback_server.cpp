@@ -26,6 +26,7 @@ struct LoopbackServer::Impl {
     mutable std::mutex mutex;
     std::vector<Request> requests;
     Reply reply;
+    std::function<Reply(const Request&)> responder;
     int port = 0;
 
     void answer(const httplib::Request& req, httplib::Response& res) {
@@ -33,7 +34,7 @@ struct LoopbackServer::Impl {
         {
             std::lock_guard lock(mutex);
             requests.push_back({req.method, req.path, req.body});
-            now = reply;
+            now = responder ? responder(requests.back()) : reply;
         }
         res.status = now.status;
         res.set_header("Connection", "close");
@@ -87,6 +88,11 @@ std::string LoopbackServer::base_url() const {
 void LoopbackServer::set_reply(Reply reply) {
     std::lock_guard lock(impl_->mutex);
     impl_->reply = std::move(reply);
+}
+
+void LoopbackServer::set_responder(std::function<Reply(const Request&)> responder) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->responder = std::move(responder);
 }
 
 std::vector<LoopbackServer::Request> LoopbackServer::requests() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ class LoopbackServer {
     /// "http://127.0.0.1:<port>".
     std::string base_url() const;
     void set_reply(Reply reply);
+    /// Answers each request by what it holds instead (empty: the fixed reply again).
+    void set_responder(std::function<Reply(const Request&)> responder);
     /// Every request so far, in arrival order.
     std::vector<Request> requests() const;
     size_t request_count() const;

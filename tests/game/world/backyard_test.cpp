@@ -149,7 +149,9 @@ TEST_F(BackyardTest, BuildsEnvironmentYardPropsThenSystemsAsDirectChildren) {
     int n = world->child_count();
     engine::Node* first = world->find_child("AaFixture");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(world->child(n - 1)->name(), "ZzPlainThing");
+    // Without a HUD the widgets' own layer follows the systems.
+    const int last = world->child(n - 1)->name() == "Interface" ? n - 2 : n - 1;
+    EXPECT_EQ(world->child(last)->name(), "ZzPlainThing");
     EXPECT_GT(first->index(), props.back()->index());
     EXPECT_TRUE(world->is_in_group("sniff_listeners"));
     EXPECT_EQ(tree->nodes_in_group("sniff_listeners"), std::vector<engine::Node*>{world});
