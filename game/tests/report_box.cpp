@@ -1,8 +1,10 @@
 // Check plug-in: the report box against a stand-in report server on the loopback interface:
 // the N-then-B keys, the kinds, the note's limit, the hold that a tap never fills, a report
 // delivered with its context, one queued while the server is away and sent again later, and
-// (when the pause menu is there) its report row. The queue file and the address are put back.
+// (when the pause menu is there) its report row. The player's queue file and the address are
+// put back.
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/app/window.h"
@@ -65,7 +67,12 @@ class ReportBoxCheck : public CheckPlugin {
         t._check("report: fake server listening", port > 0, engine::format("port=%d", {port}));
         if (port <= 0) co_return;
 
-        // A clean queue, the stand-in's address, the game running.
+        // A clean queue (a player's own queue waits aside, once its re-send at the start is
+        // over), the stand-in's address, the game running.
+        co_await FakeBoardServer::until(
+            t, [&] { return !box->busy(); }, 9.0);
+        const auto queue_file = engine::io::user_path(ReportBox::PENDING_FILE);
+        const std::optional<std::string> players_queue = engine::io::read_file(queue_file);
         remove_pending();
         box->server_url = server.base_url();
         tree()->set_paused(false);
@@ -80,6 +87,7 @@ class ReportBoxCheck : public CheckPlugin {
 
         box->close();
         remove_pending();
+        if (players_queue) engine::io::write_file_atomic(queue_file, *players_queue);
         box->server_url.clear();
         server.close();
     }

@@ -76,6 +76,8 @@ class ReportBox : public engine::Control, public StandaloneWidget {
     bool send_now();
     /// Sends the queue again, oldest first, until one fails.
     void flush_pending();
+    /// A report is being sent, or the queue sent again.
+    bool busy() const { return sending_ || flushing_; }
     /// The queue as its file holds it (empty when missing or not a list).
     Json pending() const;
     /// The report body without its screenshot.
