@@ -66,18 +66,37 @@ Worker::~Worker() {
     }
 }
 
+bool Worker::start_thread() {
+    ignore_broken_pipes();
+    try {
+        thread_ = std::thread(loop, shared_);
+        return true;
+    } catch (const std::exception& e) {
+        console::log(console::Level::Error, "Net",
+                     std::string("could not start the network thread: ") + e.what());
+        return false;
+    }
+}
+
 void Worker::submit(std::shared_ptr<Job> job) {
     if (!job) return;
-    if (!thread_.joinable()) {
-        ignore_broken_pipes();
-        try {
-            thread_ = std::thread(loop, shared_);
-        } catch (const std::exception& e) {
-            console::log(console::Level::Error, "Net",
-                         std::string("could not start the network thread: ") + e.what());
-            job->mark_done();
-            return;
+    // A thread stuck in a job nobody wants any more is left to it; the queue moves on.
+    if (thread_.joinable()) {
+        std::shared_ptr<Shared> old = shared_;
+        std::lock_guard lock(old->mutex);
+        if (old->running && old->running->is_cancelled()) {
+            auto fresh = std::make_shared<Shared>();
+            fresh->queue = std::move(old->queue);
+            old->queue.clear();
+            old->stopping = true;
+            old->wake.notify_all();
+            thread_.detach();
+            shared_ = std::move(fresh);
         }
+    }
+    if (!thread_.joinable() && !start_thread()) {
+        job->mark_done();
+        return;
     }
     {
         std::lock_guard lock(shared_->mutex);

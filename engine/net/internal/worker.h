@@ -34,9 +34,10 @@ struct Job {
 };
 
 /// The tree's one network thread and its queue of jobs, run in order. Started on the first
-/// job. When the tree goes, queued jobs are dropped and the running one is cut short; a job
-/// that cannot be cut short (a name lookup that never answers) is left to finish on its own,
-/// so quitting never waits for the network.
+/// job. A job that was cancelled but cannot be cut short (a name lookup that never answers)
+/// is left to finish on a thread of its own: the next job starts a fresh thread with the rest
+/// of the queue, so one stuck job never holds up the others. When the tree goes, queued jobs
+/// are dropped and the running one is cut short or left behind, so quitting never waits.
 class Worker : public TreeServer {
   public:
     explicit Worker(SceneTree&) {}
@@ -55,6 +56,7 @@ class Worker : public TreeServer {
         bool exited = false;
     };
     static void loop(std::shared_ptr<Shared> shared);
+    bool start_thread();
 
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::thread thread_;

@@ -223,3 +223,23 @@ TEST_F(NetFixture, ALookupThatNeverAnswersDoesNotHoldUpQuitting) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     HostLookup::set_resolver({});
 }
+
+TEST_F(HttpRequestTest, AStuckJobThatWasCancelledHoldsUpNoLaterRequest) {
+    std::atomic<bool> release{false};
+    HostLookup::set_resolver([&](const std::string&) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return std::string();
+    });
+    auto* lookup = tree->root()->make_child<HostLookup>();
+    lookup->lookup("board.example", {});
+    pump_until([] { return false; }, 0.05);
+    lookup->cancel();  // the lookup cannot be cut short: its thread is left to it
+    LoopbackServer server;
+    ASSERT_GT(server.start(), 0);
+    post(server.base_url() + "/after");
+    EXPECT_TRUE(wait_reply(2.0));
+    EXPECT_EQ(reply->status, 200);
+    release = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    HostLookup::set_resolver({});
+}
