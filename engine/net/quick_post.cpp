@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "engine/net/internal/tls.h"
@@ -122,10 +124,14 @@ bool tls_wait(SSL* ssl, int fd, int rc, const Deadline& deadline) {
 QuickPost send_tls(int fd, const Url& url, std::string_view bytes, const Deadline& deadline) {
     std::unique_ptr<SSL_CTX, SslCtxFree> ctx(SSL_CTX_new(TLS_client_method()));
     if (!ctx) return QuickPost::TlsFailed;
+    // The store's hashed folder is read lazily, one certificate per lookup; loading the whole
+    // bundle would spend a good part of the budget. A bundle named by SSL_CERT_FILE is loaded.
     detail::CaStore store = detail::system_ca_store();
-    if (SSL_CTX_load_verify_locations(ctx.get(), store.file.empty() ? nullptr : store.file.c_str(),
-                                      store.dir.empty() ? nullptr : store.dir.c_str()) != 1)
-        return QuickPost::TlsFailed;
+    const bool lazy = !std::getenv(X509_get_default_cert_file_env()) && !store.dir.empty() &&
+                      std::filesystem::is_directory(store.dir);
+    const char* file = lazy || store.file.empty() ? nullptr : store.file.c_str();
+    const char* dir = store.dir.empty() ? nullptr : store.dir.c_str();
+    if (SSL_CTX_load_verify_locations(ctx.get(), file, dir) != 1) return QuickPost::TlsFailed;
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
     std::unique_ptr<SSL, SslFree> ssl(SSL_new(ctx.get()));
     if (!ssl) return QuickPost::TlsFailed;

@@ -27,8 +27,8 @@ FakeBoardServer::Json FakeBoardServer::request(size_t index) const {
 }
 
 engine::Task<FakeBoardServer::Json> FakeBoardServer::expect(Autotest& t, std::string path,
-                                                            double limit) {
-    size_t seen = count();
+                                                            double limit, size_t from) {
+    size_t seen = from;
     const uint64_t end = engine::os::ticks_msec() + static_cast<uint64_t>(limit * 1000.0);
     for (;;) {
         const size_t now = count();

@@ -28,9 +28,10 @@ class FakeBoardServer {
     /// Request `index` as a record: "method", "path" and "body" (the parsed body when it is a
     /// record, else an empty record).
     Json request(size_t index) const;
-    /// The first POST to `path` that arrives after the call, within `limit` seconds; an empty
-    /// record at the limit.
-    engine::Task<Json> expect(Autotest& t, std::string path, double limit);
+    /// The first POST to `path` among the requests from number `from` on (note `count()` before
+    /// the step that sends, as the server answers from threads of its own), waiting at most
+    /// `limit` seconds; an empty record at the limit.
+    engine::Task<Json> expect(Autotest& t, std::string path, double limit, size_t from);
     /// Waits (0.05 s steps, also while paused) until `done` or `limit` seconds passed.
     static engine::Task<> until(Autotest& t, std::function<bool()> done, double limit);
     void close() { server_.stop(); }

@@ -167,8 +167,9 @@ class OnlineCheck : public CheckPlugin {
                  engine::format("sent=%d", {sent}));
 
         // The start and its body.
+        size_t from = server.count();
         online.set_sharing(true);
-        Json start = co_await server.expect(t, START, 6.0);
+        Json start = co_await server.expect(t, START, 6.0, from);
         t._check("online: session/start arrives", !start.empty());
         if (!start.empty()) check_start(t, online, start["body"]);
         co_await FakeBoardServer::until(
@@ -179,14 +180,16 @@ class OnlineCheck : public CheckPlugin {
             engine::format("session=%s code=%d", {online.session_id, online.last_response_code}));
 
         // A ping with the progress.
+        from = server.count();
         online.ping_now();
-        Json ping = co_await server.expect(t, PING, 6.0);
+        Json ping = co_await server.expect(t, PING, 6.0, from);
         t._check("online: session/ping arrives", !ping.empty());
         if (!ping.empty()) check_ping(t, ping["body"]);
 
         // The end on switching off.
+        from = server.count();
         online.set_sharing(false);
-        Json end = co_await server.expect(t, END, 6.0);
+        Json end = co_await server.expect(t, END, 6.0, from);
         t._check("online: session/end arrives on toggle off",
                  ej::text(end["body"], "session_id") == "s1" && online.session_id.empty() &&
                      !online.sharing);
@@ -244,8 +247,9 @@ class OnlineCheck : public CheckPlugin {
         // A fresh session, then the blocking end a closing game sends.
         co_await FakeBoardServer::until(
             t, [&] { return !online._busy; }, 3.0);
+        const size_t from = server.count();
         online.set_sharing(true);
-        co_await server.expect(t, START, 6.0);
+        co_await server.expect(t, START, 6.0, from);
         co_await FakeBoardServer::until(
             t, [&] { return online.session_id == "s1"; }, 3.0);
         const size_t before = server.count();
@@ -290,13 +294,14 @@ class OnlineCheck : public CheckPlugin {
             t, [&] { return !online._busy; }, 3.0);
         toggle->grab_focus();
         engine::InputMap& map = engine::InputMap::of(*tree());
+        const size_t from = server.count();
         map.action_press("ui_accept");
         menu.set_share_down(true);
         co_await t._wait(0.5);
         const float ring = menu.share_ring_progress();
         t._check("online: ring fills during the hold", ring > 0.2f && !setting(),
                  engine::format("ring=%.2f", {ring}));
-        Json start = co_await server.expect(t, START, 6.0);
+        Json start = co_await server.expect(t, START, 6.0, from);
         map.action_release("ui_accept");
         t._check("online: the hold turns sharing on and starts a session",
                  setting() && toggle->is_pressed() && !start.empty() && online.sharing);
@@ -310,8 +315,9 @@ class OnlineCheck : public CheckPlugin {
         // A tap while on turns it off.
         co_await FakeBoardServer::until(
             t, [&] { return online.session_id == "s1"; }, 3.0);
+        const size_t before_end = server.count();
         toggle->set_pressed(false);
-        Json end = co_await server.expect(t, END, 6.0);
+        Json end = co_await server.expect(t, END, 6.0, before_end);
         t._check(
             "online: a tap turns sharing off (session/end)",
             !setting() && !end.empty() && !online.sharing && !(sub && sub->is_visible_in_tree()));

@@ -161,9 +161,10 @@ class ReportBoxCheck : public CheckPlugin {
     }
 
     engine::Task<> delivered(Autotest& t, ReportBox& box, FakeBoardServer& server) {
+        const size_t from = server.count();
         const bool started = box.send_now();
         t._check("report: send_now() starts a request", started);
-        Json got = co_await server.expect(t, PATH, 6.0);
+        Json got = co_await server.expect(t, PATH, 6.0, from);
         t._check("report: POST /api/v1/report arrives", !got.empty());
         if (!got.empty()) check_body(t, got["body"]);
         co_await FakeBoardServer::until(
@@ -226,8 +227,9 @@ class ReportBoxCheck : public CheckPlugin {
 
         // Back again: the queue goes out and the file goes.
         box.server_url = server.base_url();
+        const size_t from = server.count();
         box.flush_pending();
-        Json got = co_await server.expect(t, PATH, 6.0);
+        Json got = co_await server.expect(t, PATH, 6.0, from);
         co_await FakeBoardServer::until(
             t, [&] { return box.pending().empty(); }, 4.0);
         const int more = static_cast<int>(server.count() - before);

@@ -19,6 +19,9 @@ using engine::net::QuickPost;
 
 namespace {
 
+/// Room for handshakes under the sanitizers; these cases test the certificate, not the time.
+constexpr int TLS_BUDGET = 3000;
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -68,15 +71,15 @@ TEST(QuickPostTest, HttpsSendsOnlyToATrustedCertificate) {
     auto url = parse_url("https://127.0.0.1:" + std::to_string(port) + "/end");
     {
         ScopedEnv file("SSL_CERT_FILE", std::nullopt), folder("SSL_CERT_DIR", std::nullopt);
-        EXPECT_EQ(post_within(*url, "127.0.0.1", "{}", 400), QuickPost::TlsFailed);
+        EXPECT_EQ(post_within(*url, "127.0.0.1", "{}", TLS_BUDGET), QuickPost::TlsFailed);
     }
     {
         ScopedEnv file("SSL_CERT_FILE", cert.cert.string());
         ScopedEnv folder("SSL_CERT_DIR", dir.path().string());
-        EXPECT_EQ(post_within(*url, "127.0.0.1", "{}", 400), QuickPost::Sent);
+        EXPECT_EQ(post_within(*url, "127.0.0.1", "{}", TLS_BUDGET), QuickPost::Sent);
         // The certificate is for 127.0.0.1 and localhost, not for another name.
         auto other = parse_url("https://board.example:" + std::to_string(port) + "/end");
-        EXPECT_EQ(post_within(*other, "127.0.0.1", "{}", 400), QuickPost::TlsFailed);
+        EXPECT_EQ(post_within(*other, "127.0.0.1", "{}", TLS_BUDGET), QuickPost::TlsFailed);
     }
     for (int i = 0; i < 100 && hits == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
