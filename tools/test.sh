@@ -38,17 +38,19 @@ trap cleanup EXIT
 
 # Runs `grivvy --headless --autotest` with a fresh per-user folder (no player's save, no mods),
 # totals its PASS and FAIL lines and fails on a non-zero exit code, without the closing
-# AUTOTEST line, or, with "sanitized", on any sanitizer report.
+# AUTOTEST line, or, with "sanitized", on any sanitizer report. Further arguments go to the
+# game, and their run keeps a log of its own.
 run_autotest() {
   local build="$1" sanitized="${2:-}"
+  shift $(($# < 2 ? $# : 2))
   local user log code
   user="$(mktemp -d)"
   autotest_users+=("$user")
-  log="$build/autotest.log"
+  log="$build/autotest${1:+-extra}.log"
   set +e
   # The time-out keeps a stuck run from hanging CI.
   GRIVVY_USER_DIR="$user" timeout --kill-after=10 1800 \
-    "$build/grivvy" --headless --autotest >"$log" 2>&1
+    "$build/grivvy" --headless --autotest "$@" >"$log" 2>&1
   code=$?
   set -e
   cat "$log"
@@ -81,6 +83,8 @@ ctest --test-dir build/release --output-on-failure --parallel "$jobs"
 
 stage "Self-check run (--autotest, headless)"
 run_autotest build/release
+# The touch controls' checks need the controls on: a second, short run.
+run_autotest build/release "" --only=touch_controls.cpp --touch
 
 stage "Sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
