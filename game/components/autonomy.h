@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/core/node.h"
+#include "game/core/hooks.h"
 
 namespace engine {
 class Node3D;
@@ -16,7 +17,7 @@ class PetPawn;
 /// fetches a stick, ball or sock and parades with it, or wanders. It steers through the pet's
 /// `bot_input` and `bot_zoomies` and bites like a player; any input hands the pet back at
 /// once. Made for player 1's pet only; off in the self-check mode.
-class Autonomy : public engine::Node {
+class Autonomy : public engine::Node, public Switchable {
   public:
     /// Seconds without input before the pet plays by itself.
     static constexpr float IDLE_SECONDS = 20.0f;
@@ -44,6 +45,8 @@ class Autonomy : public engine::Node {
     engine::Ref<PetPawn> pawn;  ///< the parent, set when the component enters the tree
     /// False in the self-check mode.
     bool enabled = true;
+    /// Switchable: a developer scene turns the pet's own play off while it measures.
+    void set_enabled(bool on) override { enabled = on; }
     /// Seconds without input.
     float idle = 0.0f;
     /// "", "nap", "bowl", "squirrel", "fetch", "parade" or "wander".

@@ -234,4 +234,12 @@ class ClockText {
     virtual std::string clock_text() const = 0;
 };
 
+/// A feature a developer scene switches off while it measures (the pets' autonomy, the co-op
+/// camera's merging of views).
+class Switchable {
+  public:
+    virtual ~Switchable() = default;
+    virtual void set_enabled(bool on) = 0;
+};
+
 }  // namespace grivvy
