@@ -495,7 +495,7 @@ bool ReportBox::post(const Json& body, Done done) {
     std::string address = url;
     address += API;
     engine::net::SendError error = http_->post_json(
-        address, ej::dump_compact(body), [this, url, done](const engine::net::HttpReply& reply) {
+        address, ej::dump_compact(body), [url, done](const engine::net::HttpReply& reply) {
             const int result = static_cast<int>(reply.result);
             ReportOutcome outcome = board::report_outcome(result, reply.status, reply.body);
             if (outcome != ReportOutcome::Delivered)
