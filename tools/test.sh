@@ -38,8 +38,9 @@ trap cleanup EXIT
 
 # Runs `grivvy --headless --autotest` with a fresh per-user folder (no player's save, no mods),
 # totals its PASS and FAIL lines and fails on a non-zero exit code, without the closing
-# AUTOTEST line, or, with "sanitized", on any sanitizer report.
-# Further arguments go to the game (a second run with --players=2 has the co-op check).
+# AUTOTEST line, or, with "sanitized", on any sanitizer report. Further arguments go to the
+# game (a run with --players=2 has the co-op check, one with --touch the touch controls' checks);
+# such a run keeps a log of its own.
 run_autotest() {
   local build="$1" sanitized="${2:-}"
   shift $(($# < 2 ? $# : 2))
@@ -84,6 +85,8 @@ ctest --test-dir build/release --output-on-failure --parallel "$jobs"
 
 stage "Self-check run (--autotest, headless)"
 run_autotest build/release
+# The touch controls' checks need the controls on: a second, short run.
+run_autotest build/release "" --only=touch_controls.cpp --touch
 
 stage "Self-check run with two players (--players=2)"
 run_autotest build/release "" --players=2
