@@ -38,17 +38,20 @@ trap cleanup EXIT
 
 # Runs `grivvy --headless --autotest` with a fresh per-user folder (no player's save, no mods),
 # totals its PASS and FAIL lines and fails on a non-zero exit code, without the closing
-# AUTOTEST line, or, with "sanitized", on any sanitizer report.
+# AUTOTEST line, or, with "sanitized", on any sanitizer report. Further arguments go to the
+# game (a run of some plug-ins only, or with more players), and the log is named after them.
 run_autotest() {
   local build="$1" sanitized="${2:-}"
-  local user log code
+  shift 2 || shift $#
+  local user log code name="autotest"
   user="$(mktemp -d)"
   autotest_users+=("$user")
-  log="$build/autotest.log"
+  if [ $# -gt 0 ]; then name="autotest$(printf '_%s' "$@" | tr -cs 'A-Za-z0-9' '_')"; fi
+  log="$build/$name.log"
   set +e
   # The time-out keeps a stuck run from hanging CI.
   GRIVVY_USER_DIR="$user" timeout --kill-after=10 1800 \
-    "$build/grivvy" --headless --autotest >"$log" 2>&1
+    "$build/grivvy" --headless --autotest "$@" >"$log" 2>&1
   code=$?
   set -e
   cat "$log"
@@ -81,6 +84,10 @@ ctest --test-dir build/release --output-on-failure --parallel "$jobs"
 
 stage "Self-check run (--autotest, headless)"
 run_autotest build/release
+
+# The HUD's check of one shared camera needs two pets from the start.
+stage "Self-check run of the HUD with two players"
+run_autotest build/release "" --only=hud.cpp --players=2
 
 stage "Sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include "engine/render/internal/renderer_impl.h"
 
 #include <algorithm>
@@ -128,6 +129,8 @@ void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
             const auto& surfaces = cache.mesh(mi->mesh());
             const Transform3D& t = mi->global_transform();
             AABB box = mi->global_aabb();
+            static float thr = getenv("SMALLPX") ? float(atof(getenv("SMALLPX"))) : 0.0f;
+            if (thr > 0) { float d = std::max(view_depth(v, box), 0.05f); if (glm::length(box.size) * v.px_per_m / d < thr) continue; }
             for (int i = 0; i < int(surfaces.size()); ++i) {
                 add_surface(v, surfaces[size_t(i)], mi->active_material(i).get(), t, box, false);
                 if (mi->material_overlay())

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include "engine/render/internal/renderer_impl.h"
 
 #include <algorithm>
@@ -39,6 +41,7 @@ Image read_pixels(GLuint fbo, glm::ivec2 size) {
 Renderer::Impl::~Impl() {
     server.detach();
     for (auto& [v, t] : targets) free_target(t);
+    free_target(shared_shadow.target);
     GLuint buffers[] = {frame_ubo, stream_vbo, label_vbo, canvas_vbo, canvas_ebo};
     glDeleteBuffers(5, buffers);
     GLuint vaos[] = {canvas_vao, empty_vao, label_vao};
@@ -164,6 +167,7 @@ void Renderer::Impl::draw(glm::ivec2 size) {
             if (auto* vt = dynamic_cast<const ViewportTexture*>(b.texture.image.get()))
                 shown.push_back(vt->viewport());
 
+    std::vector<SubViewport*> drawn;
     for (SubViewport* sub : world.sub_viewports()) {
         Viewport::UpdateMode mode = sub->update_mode();
         if (mode == Viewport::UpdateMode::Disabled) continue;
@@ -171,11 +175,18 @@ void Renderer::Impl::draw(glm::ivec2 size) {
         if (mode == Viewport::UpdateMode::WhenVisible &&
             std::find(shown.begin(), shown.end(), sub) == shown.end())
             continue;
+        drawn.push_back(sub);
+    }
+    // Split views near each other draw the sun's shadow map once between them.
+    plan_shared_shadow(world, drawn);
+    for (SubViewport* sub : drawn) {
         Target& t = targets[sub];
         ensure_out(t, sub->size());
-        render_view(world, *sub, t, t.out_fbo, sub->size());
+        int64_t tri0 = triangles; int dc0 = draw_calls;
+        render_view(world, *sub, t, t.out_fbo, sub->size(), shared_shadow.on);
+        if (getenv("TRIDEBUG") && frames % 50 == 0) fprintf(stderr, "view %p tris %ld draws %d\n", (void*)sub, long(triangles - tri0), draw_calls - dc0);
         t.drawn = true;
-        if (mode == Viewport::UpdateMode::Once)
+        if (sub->update_mode() == Viewport::UpdateMode::Once)
             sub->set_update_mode(Viewport::UpdateMode::Disabled);
     }
 
@@ -184,7 +195,9 @@ void Renderer::Impl::draw(glm::ivec2 size) {
     if (main.update_mode() != Viewport::UpdateMode::Disabled && server.main_3d_enabled() &&
         main.camera()) {
         Target& t = targets[&main];
+        int64_t tri0 = triangles; int dc0 = draw_calls;
         render_view(world, main, t, 0, size);
+        if (getenv("TRIDEBUG") && frames % 50 == 0) fprintf(stderr, "main tris %ld draws %d\n", long(triangles - tri0), draw_calls - dc0);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
