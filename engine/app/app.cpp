@@ -14,6 +14,7 @@
 #include "engine/app/sdl_input.h"
 #include "engine/app/window.h"
 #include "engine/core/console.h"
+#include "engine/core/performance.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/os.h"
 #include "engine/render/renderer.h"
@@ -60,9 +61,15 @@ struct App::Impl final : WindowBackend {
     std::unique_ptr<Renderer> renderer;
     PhysicsClock clock;
 
+    bool vsync_applied = true;
+
     explicit Impl(AppSettings s)
         : settings(std::move(s)), clock(SceneTree::PHYSICS_DT, settings.max_physics_steps) {
         tree = std::make_unique<SceneTree>();
+        Performance& perf = tree->server<Performance>();
+        perf.set_max_fps(settings.frame_rate);
+        perf.set_vsync(settings.vsync);
+        vsync_applied = settings.vsync;
         std::string driver = settings.headless ? "headless" : os::choose_display_server();
         if (driver != "headless") {
             std::string why = open_display();
@@ -172,11 +179,26 @@ struct App::Impl final : WindowBackend {
         // The interface lays out against the window and maps the pointer from its units.
         if (sdl_window)
             if (UiServer* ui = tree->find_server<UiServer>()) ui->set_window_size(window_size());
+        using Clock = std::chrono::steady_clock;
+        Performance& perf = tree->server<Performance>();
+        double physics_time = perf.physics_time();
         int steps = clock.advance(elapsed);
-        for (int i = 0; i < steps && !tree->quit_requested(); ++i)
+        for (int i = 0; i < steps && !tree->quit_requested(); ++i) {
+            auto start = Clock::now();
             tree->physics_frame(SceneTree::PHYSICS_DT);
+            physics_time = std::chrono::duration<double>(Clock::now() - start).count();
+        }
         double frame_dt = std::clamp(elapsed, 0.0, clock.max_steps() * clock.step());
+        auto start = Clock::now();
         tree->process_frame(frame_dt);
+        perf.set_times(physics_time, std::chrono::duration<double>(Clock::now() - start).count());
+        if (sdl_window && perf.vsync() != vsync_applied) {
+            vsync_applied = perf.vsync();
+            if (!vsync_applied)
+                SDL_GL_SetSwapInterval(0);
+            else if (SDL_GL_SetSwapInterval(-1) != 0)
+                SDL_GL_SetSwapInterval(1);
+        }
         if (sdl_window) draw();
         tree->frame_was_drawn();
         return !tree->quit_requested();
@@ -243,17 +265,20 @@ struct App::Impl final : WindowBackend {
     int run() {
         using Clock = std::chrono::steady_clock;
         const double rate = settings.frame_rate > 0.0 ? settings.frame_rate : 60.0;
-        const auto period =
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
         auto last = Clock::now();
         auto deadline = last;
         double elapsed = 1.0 / rate;  // the first frame counts as one whole frame
         while (run_frame(elapsed)) {
             // Sleep to the next frame's start; when far behind, start counting afresh
-            // instead of rushing frames out to catch up.
+            // instead of rushing frames out to catch up. Without a cap, no sleep at all.
+            const double cap = tree->server<Performance>().max_fps();
+            const auto period = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(cap > 0.0 ? 1.0 / cap : 0.0));
             deadline += period;
             auto now = Clock::now();
-            if (now < deadline)
+            if (cap <= 0.0)
+                deadline = now;
+            else if (now < deadline)
                 std::this_thread::sleep_for(deadline - now);
             else if (now - deadline > period)
                 deadline = now;

@@ -12,6 +12,7 @@ constexpr int MAX_WIDTH = 256;
 constexpr int MAX_PRECISION = 30;
 
 struct Spec {
+    bool left = false;  // '-': padded on the right
     bool zero = false;
     int width = 0;
     int precision = -1;
@@ -58,7 +59,9 @@ std::string convert(const Spec& spec, const FormatArg& arg) {
 std::string padded(std::string text, const Spec& spec, bool numeric) {
     if (static_cast<int>(text.size()) >= spec.width) return text;
     size_t fill = static_cast<size_t>(spec.width) - text.size();
-    if (spec.zero && numeric && spec.kind != 's') {
+    if (spec.left) {
+        text.append(fill, ' ');
+    } else if (spec.zero && numeric && spec.kind != 's') {
         size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
         text.insert(sign, fill, '0');
     } else {
@@ -69,6 +72,7 @@ std::string padded(std::string text, const Spec& spec, bool numeric) {
 
 // Reads a placeholder at `fmt[i]` (just after '%'); the index past it, or 0 when it is none.
 size_t read_spec(std::string_view fmt, size_t i, Spec& spec) {
+    if (i < fmt.size() && fmt[i] == '-') spec.left = true, ++i;
     if (i < fmt.size() && fmt[i] == '0') spec.zero = true, ++i;
     auto digits = [&](int limit) {
         int n = 0;

@@ -26,10 +26,10 @@ class FormatArg {
 };
 
 /// Fills the placeholders of a (possibly translated, possibly user-supplied) text: "%s", "%d",
-/// "%02d" (any width and zero flag), "%.Nf", "%%". Each placeholder takes the next argument,
-/// converted as its kind asks ("%d" of a text gives the text, "%s" of a number its shortest
-/// form). It never misbehaves: a placeholder with no argument left stays as written, extra
-/// arguments are ignored, anything else after '%' is copied as is.
+/// "%02d" (any width and zero flag), "%-10s" (padded on the right), "%.Nf", "%%". Each placeholder
+/// takes the next argument, converted as its kind asks ("%d" of a text gives the text, "%s" of a
+/// number its shortest form). It never misbehaves: a placeholder with no argument left stays as
+/// written, extra arguments are ignored, anything else after '%' is copied as is.
 std::string format(std::string_view fmt, std::initializer_list<FormatArg> args);
 
 }  // namespace engine

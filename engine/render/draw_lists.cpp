@@ -8,6 +8,7 @@
 #include "engine/scene/mesh_instance3d.h"
 #include "engine/scene/multi_mesh_instance3d.h"
 #include "engine/scene/shader_material.h"
+#include "engine/scene/skin.h"
 
 namespace engine {
 
@@ -90,6 +91,51 @@ void Renderer::Impl::add_surface(const ViewSetup& v, const gl::Surface& s, const
     (ignores_depth(m) ? on_top : transparent).push_back(d);
 }
 
+void Renderer::Impl::add_skinned(const ViewSetup& v, const MeshInstance3D& mi,
+                                 const std::vector<gl::Surface>& surfaces) {
+    const size_t first = joint_rows.size();
+    mi.skin_rows(joint_rows);
+    const int joints = int((joint_rows.size() - first) / 3);
+    const Transform3D& t = mi.global_transform();
+    const AABB box = mi.global_aabb();
+    auto add = [&](const gl::Surface& s, const Material* m, bool overlay) {
+        m = resolve(m);
+        int variant = variant_of(m, v);
+        // A skin past what the shader holds, or a surface without joints, is drawn rigid.
+        if (!s.skin_vbo || joints == 0 || joints > Skin::MAX_JOINTS || variant == GRID_VARIANT) {
+            add_surface(v, s, m, t, box, overlay);
+            return;
+        }
+        if (s.index_count == 0) return;
+        Draw d;
+        d.surface = &s;
+        d.material = m;
+        d.variant = variant | SKINNED;
+        d.first = stream.size();
+        d.count = 1;
+        stream.push_back(instance_of(t, colors::WHITE));
+        d.bounds = box;
+        d.priority = m->render_priority;
+        d.order = submit_order++;
+        d.joints_first = first;
+        d.joint_count = joints;
+        if (ignores_depth(m)) {
+            d.depth = view_depth(v, box);
+            on_top.push_back(d);
+        } else if (is_transparent(m) || overlay) {
+            d.depth = view_depth(v, box);
+            transparent.push_back(d);
+        } else {
+            d.depth = far_depth(v, box);
+            opaque.push_back(d);
+        }
+    };
+    for (int i = 0; i < int(surfaces.size()); ++i) {
+        add(surfaces[size_t(i)], mi.active_material(i).get(), false);
+        if (mi.material_overlay()) add(surfaces[size_t(i)], mi.material_overlay().get(), true);
+    }
+}
+
 // Many copies in one draw, sorted as a whole when transparent.
 void Renderer::Impl::add_instanced(const ViewSetup& v, const gl::Surface& s, const Material* m,
                                    GLuint buffer, size_t first, int count, bool in_stream,
@@ -127,6 +173,10 @@ void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
         if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
             if (!mi->mesh()) continue;
             const auto& surfaces = cache.mesh(mi->mesh());
+            if (mi->is_skinned()) {
+                add_skinned(v, *mi, surfaces);
+                continue;
+            }
             const Transform3D& t = mi->global_transform();
             AABB box = mi->global_aabb();
             static float thr = getenv("SMALLPX") ? float(atof(getenv("SMALLPX"))) : 0.0f;

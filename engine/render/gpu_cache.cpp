@@ -72,6 +72,26 @@ Surface upload_surface(const MeshArrays& a) {
         glEnableVertexAttribArray(slot);
         glVertexAttribDivisor(slot, 1);
     }
+    // Skinned surfaces carry their joints and weights in a buffer of their own, so rigid
+    // ones fetch no more than before.
+    if (a.skinned()) {
+        struct Skinning {
+            glm::u16vec4 joints;
+            glm::vec4 weights;
+        };
+        std::vector<Skinning> skin(n);
+        for (size_t i = 0; i < n; ++i) skin[i] = {a.joints[i], a.weights[i]};
+        glGenBuffers(1, &s.skin_vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, s.skin_vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(skin.size() * sizeof(Skinning)), skin.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(8);
+        glVertexAttribPointer(8, 4, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(Skinning),
+                              reinterpret_cast<const void*>(offsetof(Skinning, joints)));
+        glEnableVertexAttribArray(9);
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Skinning),
+                              reinterpret_cast<const void*>(offsetof(Skinning, weights)));
+    }
     glBindVertexArray(0);
     s.index_count = GLsizei(indices.size());
     s.aabb = a.compute_aabb();
@@ -110,6 +130,7 @@ void GpuCache::free_surfaces(std::vector<Surface>& surfaces) {
         glDeleteVertexArrays(1, &s.vao);
         glDeleteBuffers(1, &s.vbo);
         glDeleteBuffers(1, &s.ebo);
+        if (s.skin_vbo) glDeleteBuffers(1, &s.skin_vbo);
     }
     surfaces.clear();
 }

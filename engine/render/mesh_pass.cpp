@@ -109,6 +109,12 @@ void Renderer::Impl::set_omni_uniforms(gl::Program& p, const Omni* const* chosen
     }
 }
 
+void Renderer::Impl::set_joint_uniforms(gl::Program& p, const Draw& d) {
+    glUniform1i(p.location("u_joint_count"), d.joint_count);
+    glUniform4fv(p.location("u_joints"), d.joint_count * 3,
+                 glm::value_ptr(joint_rows[d.joints_first]));
+}
+
 void Renderer::Impl::draw_list(const std::vector<Draw>& list) {
     gl::Program* current = nullptr;
     const Material* material = nullptr;
@@ -139,6 +145,7 @@ void Renderer::Impl::draw_list(const std::vector<Draw>& list) {
         }
         if (omni_count) set_omni_uniforms(*p, chosen, omni_count, fresh);
         glUniformMatrix4fv(p->location("u_node"), 1, GL_FALSE, glm::value_ptr(d.node));
+        if (d.joint_count) set_joint_uniforms(*p, d);
         glBindVertexArray(d.surface->vao);
         gl::bind_instances(d.stream ? stream_vbo : d.instance_buffer, d.first);
         draw_elements(*d.surface, d.count);

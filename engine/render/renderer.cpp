@@ -9,6 +9,7 @@
 #include "engine/render/internal/shaders.h"
 #include "engine/render/viewport_texture.h"
 #include "engine/scene/render_world.h"
+#include "engine/scene/skin.h"
 #include "engine/scene/sub_viewport.h"
 #include "engine/ui/ui_server.h"
 
@@ -32,6 +33,10 @@ Image read_pixels(GLuint fbo, glm::ivec2 size) {
                     bottom_up.data() + size_t(size.y - 1 - y) * row, row);
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
     return shot;
+}
+
+std::string skinned_defines() {
+    return "#define SKINNED\n#define MAX_JOINTS " + std::to_string(Skin::MAX_JOINTS) + "\n";
 }
 
 }  // namespace
@@ -65,6 +70,7 @@ bool Renderer::Impl::init() {
     using namespace shaders;
     bool ok = build(grid, MESH_VS, GRID_FS, "#define GRID\n") &&
               build(depth, MESH_VS, DEPTH_FS, "#define DEPTH_ONLY\n") &&
+              build(depth_skinned, MESH_VS, DEPTH_FS, "#define DEPTH_ONLY\n" + skinned_defines()) &&
               build(label, LABEL_VS, LABEL_FS, "") && build(sky, FULLSCREEN_VS, SKY_FS, "") &&
               build(ssao, FULLSCREEN_VS, SSAO_FS, "") && build(blur, FULLSCREEN_VS, BLUR_FS, "") &&
               build(post, FULLSCREEN_VS, POST_FS, "") && build(canvas, CANVAS_VS, CANVAS_FS, "");
@@ -133,6 +139,7 @@ gl::Program* Renderer::Impl::standard_program(int variant) {
     if (variant & FOG) defines += "#define FOG\n";
     if (variant & OMNI) defines += "#define OMNI\n";
     if (variant & ADDITIVE) defines += "#define ADDITIVE\n";
+    if (variant & SKINNED) defines += skinned_defines();
     defines += "#define DIR_COUNT " + std::to_string((variant >> DIR_SHIFT) & 3) + "\n";
     if (!build(*slot, shaders::MESH_VS, shaders::STANDARD_FS, defines)) return nullptr;
     glUseProgram(slot->id());

@@ -57,6 +57,13 @@ layout(location = 6) in vec4 i_row2;
 layout(location = 7) in vec4 i_color;
 
 uniform mat4 u_node;
+#if defined(SKINNED)
+// Up to four joints a vertex; each joint's affine matrix is three rows of `u_joints`.
+layout(location = 8) in vec4 a_joints;
+layout(location = 9) in vec4 a_weights;
+uniform vec4 u_joints[3 * MAX_JOINTS];
+uniform int u_joint_count;
+#endif
 
 #if !defined(DEPTH_ONLY)
 out vec3 v_world;
@@ -77,18 +84,31 @@ invariant gl_Position;
 
 void main() {
     vec4 p = vec4(a_position, 1.0);
+    vec3 a_n = a_normal;
+#if defined(SKINNED)
+    // The weighted sum of the joints' matrices moves the vertex in the mesh's own space.
+    ivec4 j = clamp(ivec4(a_joints + 0.5), ivec4(0), ivec4(max(u_joint_count - 1, 0))) * 3;
+    vec4 r0 = u_joints[j.x] * a_weights.x + u_joints[j.y] * a_weights.y +
+              u_joints[j.z] * a_weights.z + u_joints[j.w] * a_weights.w;
+    vec4 r1 = u_joints[j.x + 1] * a_weights.x + u_joints[j.y + 1] * a_weights.y +
+              u_joints[j.z + 1] * a_weights.z + u_joints[j.w + 1] * a_weights.w;
+    vec4 r2 = u_joints[j.x + 2] * a_weights.x + u_joints[j.y + 2] * a_weights.y +
+              u_joints[j.z + 2] * a_weights.z + u_joints[j.w + 2] * a_weights.w;
+    p = vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);
+    a_n = vec3(dot(r0.xyz, a_n), dot(r1.xyz, a_n), dot(r2.xyz, a_n));
+#endif
     vec4 world = u_node * vec4(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p), 1.0);
     gl_Position = u_view_proj * world;
 #if !defined(DEPTH_ONLY)
     v_world = world.xyz;
     // The inverse transpose of a rotation-and-scale basis, without inverting a matrix.
     vec3 scale2 = i_row0.xyz * i_row0.xyz + i_row1.xyz * i_row1.xyz + i_row2.xyz * i_row2.xyz;
-    vec3 n = a_normal / max(scale2, vec3(1e-12));
+    vec3 n = a_n / max(scale2, vec3(1e-12));
     v_normal = mat3(u_node) * vec3(dot(i_row0.xyz, n), dot(i_row1.xyz, n), dot(i_row2.xyz, n));
 #endif
 #if defined(LOCAL_TRIPLANAR)
-    v_local = a_position;
-    v_local_normal = a_normal;
+    v_local = p.xyz;
+    v_local_normal = a_n;
 #endif
 #if defined(USES_UV)
     v_uv = a_uv;

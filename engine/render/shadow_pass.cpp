@@ -12,6 +12,7 @@
 #include "engine/scene/multi_mesh_instance3d.h"
 #include "engine/scene/render_world.h"
 #include "engine/scene/shader_material.h"
+#include "engine/scene/skin.h"
 
 namespace engine {
 
@@ -89,7 +90,7 @@ void Renderer::Impl::gather_casters(RenderWorld& world, ViewSetup& v) {
         r = glm::clamp(r, glm::ivec4(0), glm::ivec4(shadow_size));
         if (r.z > r.x && r.w > r.y) v.moving_rects.push_back(r);
     };
-    std::vector<Draw> still_multi, moving_multi;
+    std::vector<Draw> still_multi, moving_multi, skinned;
     uint64_t hash = 1469598103934665603ull;
     auto mix = [&](const void* data, size_t bytes) {
         auto* p = static_cast<const unsigned char*>(data);
@@ -111,6 +112,32 @@ void Renderer::Impl::gather_casters(RenderWorld& world, ViewSetup& v) {
         if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
             if (!mi->mesh()) continue;
             const auto& surfaces = cache.mesh(mi->mesh());
+            // A skinned mesh moves with its bones: it is drawn into the map every frame.
+            if (mi->is_skinned()) {
+                const size_t first = joint_rows.size();
+                mi->skin_rows(joint_rows);
+                const int joints = int((joint_rows.size() - first) / 3);
+                bool any = false;
+                for (int i = 0; i < int(surfaces.size()); ++i) {
+                    const gl::Surface& s = surfaces[size_t(i)];
+                    if (!s.index_count || !casts(mi->active_material(i).get())) continue;
+                    any = true;
+                    if (!s.skin_vbo || joints == 0 || joints > Skin::MAX_JOINTS) {
+                        moving.add(s, t);
+                        continue;
+                    }
+                    Draw d;
+                    d.surface = &s;
+                    d.first = stream.size();
+                    d.count = 1;
+                    d.joints_first = first;
+                    d.joint_count = joints;
+                    stream.push_back(instance_of(t, colors::WHITE));
+                    skinned.push_back(d);
+                }
+                if (any) footprint(box);
+                continue;
+            }
             bool is_still =
                 still_frames(g, t, mi->mesh()->id(), mi->mesh()->version()) >= STILL_FRAMES;
             uint32_t mask = 0;
@@ -196,16 +223,24 @@ void Renderer::Impl::gather_casters(RenderWorld& world, ViewSetup& v) {
     still_casters.clear();
     if (v.redraw_still) emit(still, still_multi, still_casters);
     emit(moving, moving_multi, casters);
+    casters.insert(casters.end(), skinned.begin(), skinned.end());
 }
 
 void Renderer::Impl::draw_casters(const std::vector<Draw>& list) {
-    GLint node_loc = depth.location("u_node");
+    gl::Program* current = &depth;
     for (const Draw& d : list) {
-        glUniformMatrix4fv(node_loc, 1, GL_FALSE, glm::value_ptr(d.node));
+        gl::Program* p = d.joint_count ? &depth_skinned : &depth;
+        if (p != current) {
+            glUseProgram(p->id());
+            current = p;
+        }
+        if (d.joint_count) set_joint_uniforms(*p, d);
+        glUniformMatrix4fv(p->location("u_node"), 1, GL_FALSE, glm::value_ptr(d.node));
         glBindVertexArray(d.surface->vao);
         gl::bind_instances(d.stream ? stream_vbo : d.instance_buffer, d.first);
         draw_elements(*d.surface, d.count);
     }
+    if (current != &depth) glUseProgram(depth.id());
 }
 
 // The sun's shadow map: the still casters' layer when it changed, then, when anything

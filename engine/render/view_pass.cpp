@@ -62,6 +62,7 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
     world.collect_visible(*camera, aspect, visible);
     objects += int(visible.size());
     stream.clear();
+    joint_rows.clear();
     label_stream.clear();
     opaque.clear();
     transparent.clear();

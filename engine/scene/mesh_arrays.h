@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <glm/ext/vector_uint4_sized.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <vector>
 
 #include "engine/core/color.h"
@@ -20,10 +22,19 @@ struct MeshArrays {
     /// Per-vertex colours (linear unless the material says they are sRGB); empty means white.
     std::vector<Color> colors;
     std::vector<uint32_t> indices;
+    /// Skinning: the four joints (indices into the mesh instance's skin) that move each vertex
+    /// and their weights (summing to 1). Empty for a rigid surface, else one entry per vertex.
+    std::vector<glm::u16vec4> joints;
+    std::vector<glm::vec4> weights;
 
     int vertex_count() const { return static_cast<int>(positions.size()); }
     int triangle_count() const { return static_cast<int>(indices.size() / 3); }
     bool empty() const { return indices.empty(); }
+    /// Whether every vertex has its joints and weights.
+    bool skinned() const {
+        return !positions.empty() && joints.size() == positions.size() &&
+               weights.size() == positions.size();
+    }
     /// The bounds of the vertices (the empty box without any).
     AABB compute_aabb() const;
     /// Adds one vertex with its normal and uv; returns its index.

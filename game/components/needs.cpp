@@ -25,7 +25,6 @@ namespace {
 
 // Defaults of the species' `needs` fields.
 constexpr float DEFAULT_START = 80.0f;
-constexpr float DEFAULT_DECAY_PER_MIN = 3.0f;
 constexpr float DEFAULT_ZOOMIES_ACTIVITY = 1.5f;
 constexpr float DEFAULT_WATER_REFILL = 25.0f;  // per s
 constexpr float DEFAULT_LYING_REFILL = 3.0f;   // per s

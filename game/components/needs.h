@@ -33,6 +33,8 @@ class Needs : public engine::Node, public Satisfiable, public NapState, public M
         {"snooze", 90.0f, "*big yawn*"},
     }};
     static constexpr float DEFAULT_WANTING = 40.0f;
+    /// Points a minute a motive fades when the species gives it no rate.
+    static constexpr float DEFAULT_DECAY_PER_MIN = 3.0f;
     /// Bones paid for bringing a need back from very low.
     static constexpr int RESCUE_BONES = 2;
     /// A refill must bring this many points to count as a rescue (never a per-frame trickle).

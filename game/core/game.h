@@ -96,6 +96,9 @@ class Game : public engine::Node {
     /// True when the save file on disk could not be read (or set aside): then this run never
     /// writes over it or deletes it.
     bool saving_blocked() const { return saving_blocked_; }
+    /// From now on this run neither writes nor deletes the save file: the developer scenes play
+    /// on the player's save and must leave it as it was.
+    void block_saving() { saving_blocked_ = true; }
     /// The held reset key: clears progress but the settings, deletes the file, reloads.
     void reset_save();
     /// New game and start over: clears progress but the settings and saves.

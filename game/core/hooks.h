@@ -120,20 +120,6 @@ class LocoBoost {
     virtual void resume_loco() = 0;
 };
 
-/// A pet's life stages as the self-check drives them.
-class StageControl {
-  public:
-    virtual ~StageControl() = default;
-    /// The stage ids in growing-up order; empty when no stages apply to the pet.
-    virtual std::vector<std::string> stage_ids() const = 0;
-    virtual std::string current_stage_id() const = 0;
-    /// The ids of the completed milestones.
-    virtual std::vector<std::string> done_ids() const = 0;
-    /// Sets the stage and the completed milestones, saves, and applies the stage again.
-    virtual void force_state(const std::string& stage_id,
-                             const std::vector<std::string>& milestone_ids) = 0;
-};
-
 /// A pet's build component as the other verbs see it.
 class BuildModeSwitch {
   public:
@@ -214,6 +200,30 @@ class PetNamer {
     /// The pet's word: its species' translated display name in lower case; the translated
     /// "friend" for a species without one, a node that is no pet, or none.
     virtual std::string _pet_name(const engine::Node* pet) const = 0;
+};
+
+/// A system that shares progress online (member of "online_system"): the pause menu's share
+/// row switches it.
+class SharingSwitch {
+  public:
+    virtual ~SharingSwitch() = default;
+    virtual void set_sharing(bool on) = 0;
+};
+
+/// A HUD window another menu opens by its node name (the report box, "ReportBox", from the
+/// pause menu's report row).
+class MenuWindow {
+  public:
+    virtual ~MenuWindow() = default;
+    virtual void open() = 0;
+};
+
+/// A feature a developer scene switches off while it measures (the pets' autonomy, the co-op
+/// camera's merging of views).
+class Switchable {
+  public:
+    virtual ~Switchable() = default;
+    virtual void set_enabled(bool on) = 0;
 };
 
 }  // namespace grivvy

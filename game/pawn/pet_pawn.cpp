@@ -14,6 +14,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/shape.h"
 #include "engine/physics/spring_arm_3d.h"
+#include "engine/scene/animation_tree.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/label3d.h"
 #include "engine/scene/mesh_instance3d.h"
@@ -23,6 +24,7 @@
 #include "game/core/i18n.h"
 #include "game/core/registry.h"
 #include "game/pawn/pet_look.h"
+#include "game/pawn/pet_model.h"
 
 namespace grivvy {
 
@@ -177,7 +179,7 @@ void PetPawn::setup(const std::string& species_id, int index) {
     const float G = size("leg_length", DEFAULT_LEG_LENGTH);
     build_shapes(L, H, W, G);
     visual = make_child<Node3D>("Visual");
-    if (!build_model_body()) PetLook::build(*this, body, L, H, W, G);
+    if (!build_model_body(body, L, H, W, G)) PetLook::build(*this, body, L, H, W, G);
     build_bubble();
     build_camera_rig();
 
@@ -199,10 +201,8 @@ void PetPawn::build_shapes(float L, float H, float W, float G) {
     }
 }
 
-bool PetPawn::build_model_body() {
-    // No model scene can be loaded in this build: a species that names one (or names nothing)
-    // wears the plush look.
-    return false;
+bool PetPawn::build_model_body(const Json& body, float L, float H, float W, float G) {
+    return PetModel::build(*this, body, L, H, W, G);
 }
 
 void PetPawn::build_bubble() {
@@ -529,6 +529,10 @@ void PetPawn::animate(float dt) {
 
     // 3. A flopped pet's look rides its ragdoll.
     if (flopped_torso()) return;
+
+    // 4. A model's walk blend follows the speed.
+    if (engine::AnimationTree* blend = anim_blend.get())
+        blend->blend_position = std::clamp(h, 0.0f, anim_top_speed);
 
     // 5. Legs: a trot, a bound during zoomies, tucked in the air, paddling while digging.
     if (legs.size() == 4) {

@@ -14,6 +14,7 @@
 #include "game/pawn/control_lock.h"
 
 namespace engine {
+class AnimationTree;
 class Camera3D;
 class Label3D;
 class MeshInstance3D;
@@ -139,6 +140,10 @@ class PetPawn : public engine::CharacterBody3D, public BarkReactor, public Pounc
     float head_top = 0.17f;               ///< head radius (m)
     float head_front = 0.17f;             ///< reach of the face in front of the head (m)
     engine::Ref<engine::Label3D> bubble;  ///< the speech bubble
+    /// The model look's idle, walk and run blend, fed the pet's speed (empty for the plush look
+    /// or a model without clips), and its top speed (m/s).
+    engine::Ref<engine::AnimationTree> anim_blend;
+    float anim_top_speed = 10.5f;
 
     // ---- camera ----
     /// "CameraRig": follows the pet in world space; "CameraRig/Pitch/SpringArm/Camera".
@@ -187,7 +192,7 @@ class PetPawn : public engine::CharacterBody3D, public BarkReactor, public Pounc
 
   private:
     void build_shapes(float L, float H, float W, float G);
-    bool build_model_body();
+    bool build_model_body(const Json& body, float L, float H, float W, float G);
     void build_bubble();
     void build_camera_rig();
     void add_components();

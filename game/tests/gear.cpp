@@ -13,6 +13,7 @@
 #include "engine/io/json.h"
 #include "engine/physics/physics_world.h"
 #include "game/autotest/autotest.h"
+#include "game/components/extra/life_stage.h"
 #include "game/components/extra/gear.h"
 #include "game/core/game.h"
 #include "game/core/hooks.h"
@@ -155,9 +156,9 @@ class GearCheck : public CheckPlugin {
                  engine::format("%.2f -> %.2f", {base, boosted}));
 
         // A life stage writes the locomotion again; the boost stays on top.
-        if (auto* stage = pet->get_component_as<StageControl>("life_stage");
-            stage && !stage->stage_ids().empty())
-            stage->force_state(stage->current_stage_id(), stage->done_ids());
+        if (auto* stage = pet->get_component_as<LifeStage>("life_stage");
+            stage && !stage->stages.empty())
+            stage->force_state(stage->current_stage_id(), stage->done.ids());
         const float after_stage = jump_velocity(*pet);
         t._check("gear: booties boost survives a life-stage re-apply",
                  std::abs(after_stage - wanted) < TOLERANCE, engine::format("%.2f", {after_stage}));

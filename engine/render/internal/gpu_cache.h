@@ -30,6 +30,8 @@ struct Instance {
 
 struct Surface {
     GLuint vao = 0, vbo = 0, ebo = 0;
+    /// Joints and weights of a skinned surface (attributes 8 and 9); 0 for a rigid one.
+    GLuint skin_vbo = 0;
     GLsizei index_count = 0;
     GLenum index_type = GL_UNSIGNED_INT;
     AABB aabb;

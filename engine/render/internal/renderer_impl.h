@@ -47,6 +47,7 @@ struct Environment;
 class GeometryInstance3D;
 class Label3D;
 class Material;
+class MeshInstance3D;
 class RenderWorld;
 class SceneTree;
 class SubViewport;
@@ -81,6 +82,7 @@ struct Renderer::Impl final : RenderBackend {
         OMNI = 512,
         ADDITIVE = 1024,
         DIR_SHIFT = 11,  // two bits: the directional lights, 0..3
+        SKINNED = 1 << 13,
     };
     static constexpr int GRID_VARIANT = -1;
 
@@ -167,6 +169,10 @@ struct Renderer::Impl final : RenderBackend {
         int priority = 0;
         int label = -1;  // index into `labels_` for a label's text
         int order = 0;   // submission order, to keep an overlay after its base
+        // A skinned draw's joint matrices: rows [joints_first, joints_first + 3 x joint_count)
+        // of `joint_rows`.
+        size_t joints_first = 0;
+        int joint_count = 0;
     };
     struct LabelDraw {
         const Label3D* label;
@@ -241,7 +247,7 @@ struct Renderer::Impl final : RenderBackend {
     RenderServer& server;
     gl::GpuCache cache;
     std::map<int, std::unique_ptr<gl::Program>> standard;
-    gl::Program grid, depth, label, sky, ssao, blur, post, canvas;
+    gl::Program grid, depth, depth_skinned, label, sky, ssao, blur, post, canvas;
     GLuint frame_ubo = 0, stream_vbo = 0, label_vbo = 0, canvas_vao = 0, canvas_vbo = 0,
            canvas_ebo = 0, empty_vao = 0, label_vao = 0;
     size_t stream_capacity = 0, label_capacity = 0;
@@ -272,6 +278,7 @@ struct Renderer::Impl final : RenderBackend {
     // Per-view scratch.
     std::vector<GeometryInstance3D*> visible;
     std::vector<gl::Instance> stream;
+    std::vector<glm::vec4> joint_rows;  // the skinned draws' joint matrices, three rows each
     std::vector<LabelVertex> label_stream;
     std::vector<Draw> opaque, transparent, on_top, casters, still_casters;
     std::unordered_map<const GeometryInstance3D*, Motion> motion;
@@ -345,6 +352,10 @@ struct Renderer::Impl final : RenderBackend {
     // become one instanced draw (merged later), others are drawn one by one, back to front.
     void add_surface(const ViewSetup& v, const gl::Surface& s, const Material* m,
                      const Transform3D& t, const AABB& world_box, bool overlay);
+    // A skinned mesh's surfaces, each drawn alone with the mesh's joint matrices.
+    void add_skinned(const ViewSetup& v, const MeshInstance3D& mi,
+                     const std::vector<gl::Surface>& surfaces);
+    void set_joint_uniforms(gl::Program& p, const Draw& d);
     void add_instanced(const ViewSetup& v, const gl::Surface& s, const Material* m, GLuint buffer,
                        size_t first, int count, bool in_stream, const glm::mat4& node,
                        const AABB& world_box);

@@ -13,6 +13,7 @@
 
 #include "engine/app/app.h"
 #include "engine/app/window.h"
+#include "engine/core/performance.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/files.h"
 #include "engine/io/image_codec.h"
@@ -133,6 +134,25 @@ TEST_F(AppTest, HeadlessLoopRunsPacedFramesAndReturnsTheExitCode) {
     EXPECT_LE(probe->physics, 10 * settings.max_physics_steps);
     // Headless still keeps to 60 frames a second instead of spinning.
     EXPECT_GE(took, 8.5 * STEP);
+}
+
+TEST_F(AppTest, WithoutAFrameCapTheLoopRunsFlatOutAndTimesItsSteps) {
+    AppSettings settings;
+    settings.headless = true;
+    App app(settings);
+    auto& perf = app.tree().server<Performance>();
+    EXPECT_DOUBLE_EQ(perf.max_fps(), 60.0);
+    perf.set_max_fps(0.0);
+    app.tree().root()->add_child(std::make_unique<FrameProbe>(30, 0));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(app.run(), 0);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Thirty paced frames would take half a second.
+    EXPECT_LT(took, 15 * STEP);
+    // A frame with a physics step measures both parts of it.
+    app.run_frame(STEP);
+    EXPECT_GT(perf.physics_time(), 0.0);
+    EXPECT_GT(perf.process_time(), 0.0);
 }
 
 TEST_F(AppTest, NoDisplayOrAFailingDriverMeansHeadless) {

@@ -1,5 +1,7 @@
 #include <glm/gtc/epsilon.hpp>
 
+#include "engine/physics/physical_bone_simulator3d.h"
+#include "engine/scene/skeleton3d.h"
 #include "fixture.h"
 
 using namespace physics_test;
@@ -354,4 +356,40 @@ TEST_F(BodiesTest, GivenMomentsOfInertiaReplaceThoseOfTheShapesAxisByAxis) {
         }
     }
     EXPECT_EQ(b->inertia(), glm::vec3(0.0f));
+}
+
+TEST_F(BodiesTest, PhysicalBonesFallAsARagdollAndPoseTheirBones) {
+    ground();
+    // A root bone and a chain of three above it, standing up from y = 1.
+    auto* skeleton = scene->make_child<Skeleton3D>();
+    skeleton->add_bone("Root", -1, {0, 1, 0});
+    const char* names[] = {"", "B1", "B2", "B3"};
+    for (int i = 1; i <= 3; ++i) skeleton->add_bone(names[i], i - 1, {0, 0.3f, 0});
+    auto* sim = skeleton->make_child<PhysicalBoneSimulator3D>();
+    EXPECT_FALSE(sim->add_bone(7, "PB_bad", 0.05f, 0.3f));
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(sim->add_bone(i, std::string("PB_") + names[i], 0.05f, 0.3f));
+    EXPECT_FALSE(sim->add_bone(2, "PB_again", 0.05f, 0.3f));
+    tree.step(10);
+    // Before the simulation the bodies take no part: the bones keep their poses.
+    EXPECT_NEAR(skeleton->bone_global_pose(3).origin.y, 1.9f, 1e-5f);
+    sim->start_simulation();
+    ASSERT_TRUE(sim->is_simulating());
+    tree.step(180);
+    // The chain has fallen onto the floor; the root bone, unbound, stays where it was.
+    for (int i = 1; i <= 3; ++i) {
+        const float y = sim->physical_bone(i - 1)->global_position().y;
+        EXPECT_GT(y, 0.0f) << i;
+        EXPECT_LT(y, 0.3f) << i;
+        EXPECT_TRUE(skeleton->has_bone_global_pose_override(i));
+    }
+    EXPECT_LT(skeleton->bone_global_pose(3).origin.y, 0.35f);
+    EXPECT_NEAR(skeleton->bone_global_pose(0).origin.y, 1.0f, 1e-5f);
+    // The chain holds together: each bone stays about a bone's length from its parent.
+    for (int i = 2; i <= 3; ++i)
+        EXPECT_NEAR(glm::distance(skeleton->bone_global_pose(i).origin,
+                                  skeleton->bone_global_pose(i - 1).origin),
+                    0.3f, 0.06f);
+    sim->stop_simulation();
+    EXPECT_NEAR(skeleton->bone_global_pose(3).origin.y, 1.9f, 1e-5f);
 }

@@ -29,6 +29,7 @@
 #include "engine/scene/primitives/sphere_mesh.h"
 #include "engine/scene/render_world.h"
 #include "engine/scene/shader_material.h"
+#include "engine/scene/skeleton3d.h"
 #include "engine/scene/standard_material3d.h"
 #include "engine/scene/sub_viewport.h"
 #include "engine/scene/world_environment.h"
@@ -387,6 +388,48 @@ TEST_F(RendererTest, ChangedMeshAndMaterialShowAtOnce) {
     Image blue = frame();
     Rgb face = mean(blue, on_screen({0.0f, 1.5f, 1.25f}));
     EXPECT_GT(face.b, face.r);
+}
+
+// A quad on two bones: the lower edge on "A", the upper edge on "B" (bound at y = 2). Moving
+// a bone moves its vertices on the screen, in the view and in the sun's shadow.
+TEST_F(RendererTest, SkinnedMeshesFollowTheirBones) {
+    build_scene(false);
+    auto* skeleton = root()->make_child<Skeleton3D>();
+    skeleton->set_position({-3.0f, 0.0f, 2.0f});
+    skeleton->add_bone("A", -1);
+    skeleton->add_bone("B", 0, {0, 2, 0});
+    MeshArrays a;
+    for (glm::vec2 p : {glm::vec2(-0.5f, 0), {0.5f, 0}, {-0.5f, 2}, {0.5f, 2}}) {
+        a.add_vertex({p.x, p.y, 0.0f}, {0, 0, 1}, p);
+        a.joints.emplace_back(p.y > 0 ? 1 : 0, 0, 0, 0);
+        a.weights.emplace_back(1, 0, 0, 0);
+    }
+    a.indices = {0, 2, 1, 2, 3, 1};
+    auto mesh = std::make_shared<ArrayMesh>();
+    mesh->add_surface(a, plain(Color::hex("#e040e0")));
+    auto skin = std::make_shared<Skin>();
+    skin->binds = {{0, Transform3D(), 2.3f}, {1, Transform3D(glm::vec3(0, -2, 0)), 0.6f}};
+    auto* banner = skeleton->make_child<MeshInstance3D>("Banner");
+    banner->set_mesh(mesh);
+    banner->set_skin(skin);
+    banner->set_skeleton(skeleton);
+
+    auto magenta = [](Rgb c) { return c.r > c.g + 0.2f && c.b > c.g + 0.2f; };
+    const glm::vec2 above = on_screen({-3.0f, 3.0f, 2.0f}), middle = on_screen({-3.0f, 1.0f, 2.0f});
+    Image rest = frame();
+    EXPECT_TRUE(magenta(mean(rest, middle)));
+    EXPECT_FALSE(magenta(mean(rest, above)));
+    // The top edge goes up a metre and a half: the banner now reaches above its old top.
+    skeleton->set_bone_pose_position(1, {0, 3.5f, 0});
+    Image lifted = frame();
+    keep(lifted, "skinned.png");
+    EXPECT_TRUE(magenta(mean(lifted, above)));
+    EXPECT_TRUE(magenta(mean(lifted, middle)));
+    // A skin past what the shader holds is drawn rigid, at its rest shape.
+    auto big = std::make_shared<Skin>(*skin);
+    big->binds.resize(Skin::MAX_JOINTS + 1, skin->binds[0]);
+    banner->set_skin(big);
+    EXPECT_FALSE(magenta(mean(frame(), above)));
 }
 
 TEST_F(RendererTest, CullsOutsideTheViewAndTheVisibilityRange) {

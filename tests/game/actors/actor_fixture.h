@@ -7,6 +7,7 @@
 
 #include "engine/input/input_map.h"
 #include "engine/scene/label3d.h"
+#include "game/components/autonomy.h"
 #include "game/components/mouth_carry.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/world/prop.h"
@@ -31,11 +32,13 @@ struct ActorTest : WorldFixture {
     void begin(std::vector<std::string> args = {}) {
         events.clear();
         toasts.clear();
-        start_world(std::move(args));
+        start_world(std::move(args), true, [this] { grown_up_pets(); });
         pet = world->pawn.get();
         ASSERT_NE(pet, nullptr);
         bite = pet->get_component_as<Bite>("bite");
         ASSERT_NE(bite, nullptr);
+        // The tests steer the pet themselves, as the self-check mode does: it never plays alone.
+        if (auto* autonomy = pet->get_component_as<Autonomy>("autonomy")) autonomy->enabled = false;
         game().game_event.connect(
             [this](const std::string& name, const Json& data) { events.emplace_back(name, data); });
         game().toast.connect([this](const std::string& t, engine::Color) { toasts.push_back(t); });

@@ -18,6 +18,8 @@ struct MailTest : ActorTest {
         carrier = actor<EventMailCarrier>("Event_mail_carrier");
         ASSERT_NE(carrier, nullptr);
         game().borrowers_enabled = false;
+        // A squirrel that happens to come near the pet would pay a dare of its own.
+        if (engine::Node* squirrel = world->find_child("Squirrel")) squirrel->queue_free();
     }
     vec3 at() const { return carrier->global_position(); }
     /// A visit that has reached the porch and hands over the mail.

@@ -20,7 +20,11 @@ struct GearCheckRun : WorldFixture {
 
     /// Starts the yard under the harness and runs it to its end.
     void run_checks(bool shipped = true, std::function<void()> before = {}) {
-        start_world({"--autotest", "--only=gear.cpp"}, shipped, std::move(before));
+        // A grown-up dog: the labels print the species' own jump speed.
+        start_world({"--autotest", "--only=gear.cpp"}, shipped, [this, before = std::move(before)] {
+            grown_up_pets();
+            if (before) before();
+        });
         harness = dynamic_cast<Autotest*>(world->child(-1));
         ASSERT_NE(harness, nullptr);
         for (int i = 0; i < 60 * 40 && !tree->quit_requested(); ++i) tree->step();

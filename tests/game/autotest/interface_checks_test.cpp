@@ -2,6 +2,7 @@
 // `--only=<file>`, and the hud check's shared-camera row with two pets sharing one view.
 #include <algorithm>
 
+#include "engine/io/json.h"
 #include "game/autotest/autotest.h"
 #include "game/world/world_fixture.h"
 
@@ -61,4 +62,27 @@ TEST_F(InterfaceChecks, NeedsMoodChecksPassAndPutTheMotivesBack) {
 TEST_F(InterfaceChecks, TranslationScanPassesOnTheShippedGame) {
     const auto passes = run_checks({"--autotest", "--only=i18n.cpp"});
     EXPECT_EQ(passes.size(), 4u);
+}
+
+TEST_F(InterfaceChecks, PauseMenuChecksPassAndPutTheSettingsBack) {
+    const auto passes = run_checks({"--autotest", "--only=pause_menu.cpp"});
+    EXPECT_EQ(passes.size(), 7u);
+    EXPECT_FALSE(has(passes, "pause menu widget exists"));
+    EXPECT_FALSE(tree->paused());
+    EXPECT_TRUE(game().borrowers_enabled);
+    EXPECT_EQ(
+        engine::json::num(engine::json::object(game().extra(), "settings"), "critter_comfort", 1.0),
+        1.0);
+}
+
+TEST_F(InterfaceChecks, TitleChecksPassAndPutTheMapAndProgressBack) {
+    const auto passes = run_checks({"--autotest", "--only=title.cpp"}, [this] {
+        game().add_bones(9);
+        game().smells.add("stick");
+    });
+    EXPECT_EQ(passes.size(), 7u);
+    EXPECT_EQ(game().bones, 9);
+    EXPECT_TRUE(game().smells.contains("stick"));
+    EXPECT_EQ(game().map_id, "");
+    EXPECT_EQ(i18n().language(), "en");
 }

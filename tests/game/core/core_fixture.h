@@ -57,6 +57,9 @@ struct CoreFixture : ::testing::Test {
         tree = std::make_unique<engine::SceneTree>();
         grivvy::start_services(*tree);
     }
+    /// Saves the life stage of a grown-up, whose numbers are the species' own: for tests that
+    /// measure a pet's movement, mouth and needs against its species record.
+    void grown_up_pets() { game().extra()["life_stage"] = {{"version", 1}, {"stage", "adult"}}; }
     grivvy::Registry& reg() { return *grivvy::Registry::get(); }
     grivvy::Game& game() { return *grivvy::Game::get(); }
     grivvy::I18n& i18n() { return *grivvy::I18n::get(); }

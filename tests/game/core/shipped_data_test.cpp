@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "core_fixture.h"
+#include "game/components/extra/life_stage.h"
 
 using namespace grivvy;
 namespace ej = engine::json;
@@ -188,6 +189,15 @@ TEST_F(ShippedData, EveryShownTextHasABrazilianTranslation) {
         for (const auto& [k, motive] : ej::object(needs, "motives").items())
             add(motive, "telegraph");
     }
+    // The life stages' shown fields.
+    const std::optional<Json> stages = Registry::_read_json(LifeStage::DATA_PATH);
+    ASSERT_TRUE(stages.has_value());
+    for (const auto& [species, entry] : stages->items())
+        for (const Json& stage : ej::array(entry, "stages")) {
+            for (const char* k : {"name", "line", "done_toast", "next_toast"}) add(stage, k);
+            for (const Json& m : ej::array(stage, "milestones")) add(m, "text");
+            for (const auto& [id, q] : ej::object(stage, "quirks").items()) add(q, "line");
+        }
     // Every text the code translates, found in the sources so a new one cannot be missed.
     size_t from_code = 0;
     for (const auto& e :

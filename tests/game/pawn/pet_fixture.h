@@ -103,6 +103,7 @@ struct PetFixture : CoreFixture {
         register_stand_ins();
         engine::io::set_game_dir({});  // the shipped data
         start();
+        grown_up_pets();
         auto scene = std::make_unique<engine::Node3D>("World");
         world = scene.get();
         tree->change_scene_to(std::move(scene));

@@ -15,6 +15,7 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/shape.h"
 #include "engine/scene/label3d.h"
+#include "game/components/autonomy.h"
 #include "game/components/mouth_carry.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/systems/tug_rope.h"
@@ -69,8 +70,12 @@ struct TugRopeTest : WorldFixture {
             engine::Plugins::add(PLAY_DEAD, [] { return std::make_unique<FakePlayDead>(); });
     }
     void start(std::vector<std::string> args = {}) {
-        start_world(std::move(args));
+        start_world(std::move(args), true, [this] { grown_up_pets(); });
         engine::os::global_random().set_seed(11);  // the world's own start seeds it from the clock
+        // The pets stand still between the tugs: nobody plays on its own meanwhile.
+        for (const auto& pet : world->pawns)
+            if (auto* autonomy = pet ? pet->get_component_as<Autonomy>("autonomy") : nullptr)
+                autonomy->enabled = false;
         game().game_event.connect([this](const std::string& name, const Json& data) {
             ++events[name];
             if (name == "tug_win") wins.push_back(data);

@@ -42,6 +42,8 @@ TEST_F(TuningTest, BuildingThePanelChangesNoNumberAndASliderChangesOnlyPlayer1) 
 
 TEST_F(ResetTest, HoldingF9ThreeSecondsStartsOverAndLettingGoSoonerDoesNot) {
     start_hud();
+    // The squirrel treed by chance pays a dare's bones in the middle of the count.
+    if (engine::Node* squirrel = world->find_child("Squirrel")) squirrel->queue_free();
     game().bones = 40;
     game().save_game();
     ASSERT_TRUE(engine::io::exists(Game::save_path()));
