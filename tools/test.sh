@@ -30,6 +30,7 @@ stage() {
 }
 
 autotest_users=()
+autotest_log=""  # the log of the latest self-check run
 cleanup() {
   end_stage
   for dir in "${autotest_users[@]}"; do rm -rf "$dir"; done
@@ -48,6 +49,7 @@ run_autotest() {
   autotest_users+=("$user")
   if [ $# -gt 0 ]; then name="autotest$(printf '_%s' "$@" | tr -cs 'A-Za-z0-9' '_')"; fi
   log="$build/$name.log"
+  autotest_log="$log"
   set +e
   # The time-out keeps a stuck run from hanging CI.
   GRIVVY_USER_DIR="$user" timeout --kill-after=10 1800 \
@@ -85,9 +87,13 @@ ctest --test-dir build/release --output-on-failure --parallel "$jobs"
 stage "Self-check run (--autotest, headless)"
 run_autotest build/release
 
-# The HUD's check of one shared camera needs two pets from the start.
+# The HUD's check of one shared camera needs two pets from the start; it must have run.
 stage "Self-check run of the HUD with two players"
 run_autotest build/release "" --only=hud.cpp --players=2
+if ! grep -q '^PASS  hud: merged camera -> single-pane layout' "$autotest_log"; then
+  echo "self-check run of the HUD with two players: the shared camera's check did not pass" >&2
+  exit 1
+fi
 
 stage "Sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include "engine/render/internal/renderer_impl.h"
 
 #include <algorithm>
@@ -179,8 +178,6 @@ void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
             }
             const Transform3D& t = mi->global_transform();
             AABB box = mi->global_aabb();
-            static float thr = getenv("SMALLPX") ? float(atof(getenv("SMALLPX"))) : 0.0f;
-            if (thr > 0) { float d = std::max(view_depth(v, box), 0.05f); if (glm::length(box.size) * v.px_per_m / d < thr) continue; }
             for (int i = 0; i < int(surfaces.size()); ++i) {
                 add_surface(v, surfaces[size_t(i)], mi->active_material(i).get(), t, box, false);
                 if (mi->material_overlay())

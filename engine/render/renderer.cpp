@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include "engine/render/internal/renderer_impl.h"
 
 #include <algorithm>
@@ -189,9 +187,7 @@ void Renderer::Impl::draw(glm::ivec2 size) {
     for (SubViewport* sub : drawn) {
         Target& t = targets[sub];
         ensure_out(t, sub->size());
-        int64_t tri0 = triangles; int dc0 = draw_calls;
         render_view(world, *sub, t, t.out_fbo, sub->size(), shared_shadow.on);
-        if (getenv("TRIDEBUG") && frames % 50 == 0) fprintf(stderr, "view %p tris %ld draws %d\n", (void*)sub, long(triangles - tri0), draw_calls - dc0);
         t.drawn = true;
         if (sub->update_mode() == Viewport::UpdateMode::Once)
             sub->set_update_mode(Viewport::UpdateMode::Disabled);
@@ -202,9 +198,7 @@ void Renderer::Impl::draw(glm::ivec2 size) {
     if (main.update_mode() != Viewport::UpdateMode::Disabled && server.main_3d_enabled() &&
         main.camera()) {
         Target& t = targets[&main];
-        int64_t tri0 = triangles; int dc0 = draw_calls;
         render_view(world, main, t, 0, size);
-        if (getenv("TRIDEBUG") && frames % 50 == 0) fprintf(stderr, "main tris %ld draws %d\n", long(triangles - tri0), draw_calls - dc0);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);

@@ -97,8 +97,7 @@ void Renderer::Impl::gather_casters(RenderWorld& world, ViewSetup& v) {
         for (size_t i = 0; i < bytes; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
     };
     // Visibility ranges count from the eye the map is fitted around.
-    const glm::vec3 from =
-        v.shadow_target == &shared_shadow.target ? shared_shadow.centre : v.eye;
+    const glm::vec3 from = v.shadow_target == &shared_shadow.target ? shared_shadow.centre : v.eye;
     auto casts = [&](const Material* m) {
         m = resolve(m);
         return !is_transparent(m) && !dynamic_cast<const ShaderMaterial*>(m);

@@ -45,7 +45,6 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
     v.view = camera->view();
     v.proj = camera->projection(aspect);
     v.view_proj = v.proj * v.view;
-    v.px_per_m = v.proj[1][1] * float(rsize.y) * 0.5f;
     Transform3D eye = camera->global_transform().orthonormalized();
     v.eye = eye.origin;
     v.forward = eye.forward();
@@ -152,7 +151,8 @@ void Renderer::Impl::setup_lights(RenderWorld& world, const Camera3D& camera, fl
                    shared ? shared_shadow.spread : 0.0f, v, block);
 }
 
-void Renderer::Impl::plan_shared_shadow(RenderWorld& world, const std::vector<SubViewport*>& views) {
+void Renderer::Impl::plan_shared_shadow(RenderWorld& world,
+                                        const std::vector<SubViewport*>& views) {
     shared_shadow.on = false;
     shared_shadow.drawn = false;
     shared_shadow.sampled = 0;

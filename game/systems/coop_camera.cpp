@@ -62,8 +62,8 @@ void CoopCamera::attach(Backyard& w) {
     world = &w;
     set_process_priority(PRIORITY);
     auto* layer = make_child<engine::CanvasLayer>("Flash", FLASH_LAYER);
-    auto* rect = layer->make_child<engine::ColorRect>(engine::Color(1.0f, 1.0f, 1.0f, 0.0f),
-                                                      "FlashRect");
+    auto* rect =
+        layer->make_child<engine::ColorRect>(engine::Color(1.0f, 1.0f, 1.0f, 0.0f), "FlashRect");
     rect->set_anchors_preset(engine::LayoutPreset::FullRect);
     rect->set_mouse_filter(engine::MouseFilter::Ignore);
     _fade = rect;
@@ -185,8 +185,8 @@ void CoopCamera::apply_split_layer() {
     const engine::Camera3D* own = first ? first->camera.get() : nullptr;
     const engine::Viewport* first_view =
         own && own->is_inside_tree() ? engine::viewport_of(own) : nullptr;
-    const auto mode = merged ? engine::Viewport::UpdateMode::Disabled
-                             : engine::Viewport::UpdateMode::Always;
+    const auto mode =
+        merged ? engine::Viewport::UpdateMode::Disabled : engine::Viewport::UpdateMode::Always;
     for (engine::SubViewport* v : world->split_viewports()) {
         if (v->update_mode() != mode) v->set_update_mode(mode);
         v->set_audio_listener_3d(!merged && static_cast<engine::Viewport*>(v) == first_view);
@@ -270,14 +270,13 @@ void CoopCamera::flash() {
     // The tween belongs to the rectangle, so it never outlives it; a new flash starts over.
     if (fade_tween_) fade_tween_->kill();
     fade_tween_ = rect->create_tween();
-    fade_tween_->tween_property<float>(
-        [rect] { return rect->color().a; },
-        [rect](float a) {
-            engine::Color c = rect->color();
-            c.a = a;
-            rect->set_color(c);
-        },
-        0.0f, FADE_TIME);
+    fade_tween_->tween_property<float>([rect] { return rect->color().a; },
+                                       [rect](float a) {
+                                           engine::Color c = rect->color();
+                                           c.a = a;
+                                           rect->set_color(c);
+                                       },
+                                       0.0f, FADE_TIME);
 }
 
 }  // namespace grivvy

@@ -7,6 +7,7 @@
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 #include "engine/scene/transform.h"
+#include "game/core/hooks.h"
 #include "game/world/world_hooks.h"
 
 namespace engine {
@@ -27,18 +28,18 @@ class PetPawn;
 /// it from flickering between the two. The choice is mirrored into the world's
 /// `camera_merged`. It runs after every other frame callback, once the pets moved their own
 /// cameras, and never looks at the map.
-class CoopCamera : public engine::Node, public AttachesToWorld {
+class CoopCamera : public engine::Node, public AttachesToWorld, public Switchable {
   public:
-    static constexpr float MERGE_DIST = 9.0f;     ///< spread below which views may merge (m)
-    static constexpr float SPLIT_DIST = 14.0f;    ///< spread above which they may split (m)
-    static constexpr double MERGE_DWELL = 0.35;   ///< time below MERGE_DIST before merging (s)
-    static constexpr double SPLIT_DWELL = 0.1;    ///< time above SPLIT_DIST before splitting (s)
-    static constexpr double BLEND_TIME = 0.4;     ///< glide from player 1's view after a merge (s)
-    static constexpr double FADE_TIME = 0.25;     ///< fade of the flash at a merge or split (s)
-    static constexpr float BASE_FOV = 70.0f;      ///< shared field of view at no spread (deg)
-    static constexpr float MAX_FOV = 80.0f;       ///< at a spread of SPLIT_DIST or more (deg)
-    static constexpr float MIN_DIST = 6.0f;       ///< nearest distance from the focus (m)
-    static constexpr float FRAME_MARGIN = 1.8f;   ///< added to the framing radius (m)
+    static constexpr float MERGE_DIST = 9.0f;    ///< spread below which views may merge (m)
+    static constexpr float SPLIT_DIST = 14.0f;   ///< spread above which they may split (m)
+    static constexpr double MERGE_DWELL = 0.35;  ///< time below MERGE_DIST before merging (s)
+    static constexpr double SPLIT_DWELL = 0.1;   ///< time above SPLIT_DIST before splitting (s)
+    static constexpr double BLEND_TIME = 0.4;    ///< glide from player 1's view after a merge (s)
+    static constexpr double FADE_TIME = 0.25;    ///< fade of the flash at a merge or split (s)
+    static constexpr float BASE_FOV = 70.0f;     ///< shared field of view at no spread (deg)
+    static constexpr float MAX_FOV = 80.0f;      ///< at a spread of SPLIT_DIST or more (deg)
+    static constexpr float MIN_DIST = 6.0f;      ///< nearest distance from the focus (m)
+    static constexpr float FRAME_MARGIN = 1.8f;  ///< added to the framing radius (m)
     static constexpr bool RESTORE_OWN_YAW_ON_SPLIT = true;
     /// After every other frame callback.
     static constexpr int PRIORITY = 100;
@@ -55,6 +56,8 @@ class CoopCamera : public engine::Node, public AttachesToWorld {
     engine::Ref<Backyard> world;
     /// Merging is allowed (the stress scene turns it off).
     bool enabled = true;
+    /// Switchable: a developer scene keeps the views split while it measures.
+    void set_enabled(bool on) override { enabled = on; }
     /// The players share one camera now.
     bool merged = false;
     /// The shared camera "SharedCamera", only while merged.

@@ -5,7 +5,6 @@
 // it merges again. Joins player 2 when only one pet plays; player 2 stays. Runs last.
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,15 +16,12 @@
 #include "engine/scene/sub_viewport.h"
 #include "engine/ui/canvas_layer.h"
 #include "game/autotest/autotest.h"
+#include "game/components/autonomy.h"
 #include "game/components/mouth_carry.h"
 #include "game/core/hooks.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/systems/coop_camera.h"
 #include "game/world/backyard.h"
-#if __has_include("game/components/autonomy.h")
-#include "game/components/autonomy.h"
-#define GRIVVY_HAS_AUTONOMY 1
-#endif
 
 namespace grivvy {
 
@@ -48,22 +44,8 @@ void put(PetPawn* pet, glm::vec3 pos) {
 
 bool near(float a, float b, float within) { return std::abs(a - b) <= within; }
 
-/// Whether the pet's autonomy is switched on; a pet without one has nothing to switch.
-std::optional<bool> autonomy_of(PetPawn& pet) {
-#ifdef GRIVVY_HAS_AUTONOMY
-    if (const auto* a = pet.get_component_as<Autonomy>("autonomy")) return a->enabled;
-#endif
-    (void)pet;
-    return std::nullopt;
-}
-
-void set_autonomy(PetPawn& pet, bool on) {
-#ifdef GRIVVY_HAS_AUTONOMY
-    if (auto* a = pet.get_component_as<Autonomy>("autonomy")) a->enabled = on;
-#endif
-    (void)pet;
-    (void)on;
-}
+/// The pet's autonomy, or null: a pet without one has nothing to switch.
+Autonomy* autonomy_of(PetPawn& pet) { return pet.get_component_as<Autonomy>("autonomy"); }
 
 }  // namespace
 
@@ -95,17 +77,17 @@ class ZzCoopCameraCheck : public CheckPlugin {
             PetPawn* p = ref.get();
             if (!p) continue;
             calm(*p);
-            if (std::optional<bool> on = autonomy_of(*p)) {
-                autonomy.emplace_back(p, *on);
-                set_autonomy(*p, false);
+            if (Autonomy* own = autonomy_of(*p)) {
+                autonomy.emplace_back(p, own->enabled);
+                own->enabled = false;
             }
         }
         engine::Ref<PetPawn> a = pet_at(*world, 0), b = pet_at(*world, 1);
 
         // 3. Far apart: split.
         for (size_t i = 0; i < world->pawns.size(); ++i)
-            put(world->pawns[i].get(), {-12.0f + 24.0f * float(i % 2), 0.2f,
-                                        -2.0f + 8.0f * float(i / 2)});
+            put(world->pawns[i].get(),
+                {-12.0f + 24.0f * float(i % 2), 0.2f, -2.0f + 8.0f * float(i / 2)});
         co_await t._wait(0.3);
         co_await wait_for(t, cam, false, SPLIT_WITHIN);
         if (!world || !cam) co_return;
@@ -145,10 +127,10 @@ class ZzCoopCameraCheck : public CheckPlugin {
         co_await t._wait(0.6);
         if (!world || !cam) co_return;
         const float shared_yaw = yaw_of(cam->camera.get());
-        t._check("coop cam: P1's look steers the shared camera",
-                 near(shared_yaw, YAW_TURN, CAM_YAW_CLOSE) && b &&
-                     near(b->cam_yaw, YAW_TURN, YAW_CLOSE),
-                 engine::format("cam yaw %.2f, P2 %.2f", {shared_yaw, b ? b->cam_yaw : 0.0f}));
+        t._check(
+            "coop cam: P1's look steers the shared camera",
+            near(shared_yaw, YAW_TURN, CAM_YAW_CLOSE) && b && near(b->cam_yaw, YAW_TURN, YAW_CLOSE),
+            engine::format("cam yaw %.2f, P2 %.2f", {shared_yaw, b ? b->cam_yaw : 0.0f}));
         co_await t._shot("coop_camera_merged");
         if (!world || !cam) co_return;
 
@@ -162,8 +144,7 @@ class ZzCoopCameraCheck : public CheckPlugin {
         t._check("coop cam: 11 m apart stays merged (hysteresis)", cam->merged,
                  engine::format("spread=%.1f", {cam->spread}));
         t._check("coop cam: wider spread -> camera backs off, all still framed",
-                 after > before + BACK_OFF && cam->merged &&
-                     all_framed(*world, cam->camera.get()),
+                 after > before + BACK_OFF && cam->merged && all_framed(*world, cam->camera.get()),
                  engine::format("%.1f -> %.1f m", {before, after}));
 
         // 7. 24 m apart: split, each with its own view and yaw.
@@ -211,7 +192,7 @@ class ZzCoopCameraCheck : public CheckPlugin {
         put(a.get(), {0.0f, 0.2f, 5.0f});
         put(b.get(), {1.5f, 0.2f, 5.0f});
         for (auto& [ref, on] : autonomy)
-            if (PetPawn* p = ref.get()) set_autonomy(*p, on);
+            if (Autonomy* own = ref ? autonomy_of(*ref) : nullptr) own->enabled = on;
     }
 
   private:

@@ -68,8 +68,7 @@ void fit_to_view(const PaneHud& p, const Backyard& world, const engine::Control&
     const float right = at(engine::Side::Right, r.end().x, size.x, origin.x);
     const float bottom = at(engine::Side::Bottom, r.end().y, size.y, origin.y);
     if (left != pane->offset(engine::Side::Left) || top != pane->offset(engine::Side::Top) ||
-        right != pane->offset(engine::Side::Right) ||
-        bottom != pane->offset(engine::Side::Bottom))
+        right != pane->offset(engine::Side::Right) || bottom != pane->offset(engine::Side::Bottom))
         pane->set_offsets(left, top, right, bottom);
 }
 

@@ -208,7 +208,6 @@ struct Renderer::Impl final : RenderBackend {
     struct ViewSetup {
         glm::mat4 view, proj, view_proj;
         glm::vec3 eye, forward;
-        float px_per_m = 0.0f;  // pixels a metre spans one metre in front of the eye
         const Environment* env;
         bool shadows = false;
         glm::mat4 light_view_proj{1.0f};

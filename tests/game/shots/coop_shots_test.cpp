@@ -92,8 +92,8 @@ TEST_F(CoopShots, CloseTogetherTheyShareOneView) {
     ASSERT_FALSE(img.empty());
     // Both pets in the one view, and no gap down the middle.
     for (size_t i = 0; i < 2; ++i) {
-        const vec2 at = on_screen(*coop->camera, world->pawns[i]->global_position() +
-                                                     vec3(0, 0.4f, 0));
+        const vec2 at =
+            on_screen(*coop->camera, world->pawns[i]->global_position() + vec3(0, 0.4f, 0));
         EXPECT_LT(share(img, around(at, 10), lawn), 0.3f) << "pet " << i;
     }
     EXPECT_LT(share(img, {639, 0, 641, HEIGHT}, dark), 0.5f);

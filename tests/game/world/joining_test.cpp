@@ -27,9 +27,7 @@ constexpr const char* PAUSE_ACTIONS[] = {"pause", "p2_pause", "p3_pause", "p4_pa
 /// menu listens (it runs while paused too).
 class PauseProbe : public engine::Node {
   public:
-    PauseProbe() : engine::Node("PauseProbe") {
-        set_process_mode(engine::ProcessMode::Always);
-    }
+    PauseProbe() : engine::Node("PauseProbe") { set_process_mode(engine::ProcessMode::Always); }
     std::vector<std::string> heard;
 
   protected:
@@ -77,7 +75,11 @@ TEST_F(JoiningTest, StartOnAnUnjoinedPadJoinsItsPlayerAndOpensNoPause) {
     start();
     // Player 1's own pad pauses as ever, and never joins.
     tap_start(0);
-    EXPECT_EQ(probe->heard, std::vector<std::string>{"pause"});
+    EXPECT_TRUE(tree->paused());
+    EXPECT_EQ(world->pawns.size(), 1u);
+    // The same pad closes the menu again.
+    tap_start(0);
+    ASSERT_FALSE(tree->paused());
     EXPECT_EQ(world->pawns.size(), 1u);
 
     // Pad 2 is the first to join: it becomes player 2, and its Start is nobody's pause (player
@@ -86,6 +88,7 @@ TEST_F(JoiningTest, StartOnAnUnjoinedPadJoinsItsPlayerAndOpensNoPause) {
     tap_start(2);
     ASSERT_EQ(world->pawns.size(), 2u);
     EXPECT_TRUE(probe->heard.empty());
+    EXPECT_FALSE(tree->paused());
     EXPECT_EQ(world->pawns[1]->player_index, 1);
     EXPECT_TRUE(world->_joined_devices.contains(2));
     EXPECT_NE(std::find(toasts.begin(), toasts.end(), "Player 2 joined the pack!"), toasts.end());
@@ -105,7 +108,7 @@ TEST_F(JoiningTest, StartOnAnUnjoinedPadJoinsItsPlayerAndOpensNoPause) {
 
     // Joined, its Start is player 2's pause; it joins nobody again.
     tap_start(2);
-    EXPECT_EQ(probe->heard.front(), "p2_pause");
+    EXPECT_TRUE(tree->paused());
     EXPECT_EQ(world->pawns.size(), 2u);
 }
 
@@ -152,8 +155,8 @@ TEST_F(JoiningTest, AJoinerNeverLandsOnAPetStandingWhereItWouldGo) {
     start({"--players=2"});
     PetPawn* two = world->pawns[1].get();
     // Player 2 wandered to where player 3 would land.
-    const glm::vec3 spot = world->pawn->global_position() +
-                           glm::vec3(2.0f * Backyard::JOIN_OFFSET.x, 0.0f, 0.0f);
+    const glm::vec3 spot =
+        world->pawn->global_position() + glm::vec3(2.0f * Backyard::JOIN_OFFSET.x, 0.0f, 0.0f);
     two->set_global_position(spot);
     world->add_player(2);
     ASSERT_EQ(world->pawns.size(), 3u);
