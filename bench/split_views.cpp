@@ -1,6 +1,8 @@
 // Times whole frames of the yard at 1280 x 720 on SDL's offscreen driver (Mesa's software
 // rasteriser) in split screen: two and then four players, each view following its own pet (the
-// co-op camera kept from merging them), the HUD over it all, against the same yard and pets
+// co-op camera kept from merging them) and drawn as the game draws them (quarter-screen views
+// at the world's lower resolution, near views sharing one sun shadow map), the HUD over it
+// all, against the same yard and pets
 // seen through one view (player 1's camera in the main view, the split views stopped). Rounds
 // of the two alternate, so a change in the machine's load hits both. Prints the median frame
 // time of each, wall clock and processor time, and the ratios (goal: four views within 1.6 x
@@ -24,7 +26,6 @@
 #include "engine/io/paths.h"
 #include "engine/render/render_server.h"
 #include "engine/scene/camera3d.h"
-#include "engine/scene/environment.h"
 #include "engine/scene/sub_viewport.h"
 #include "engine/ui/canvas_layer.h"
 #include "game/core/services.h"
@@ -92,8 +93,6 @@ struct Bench {
     }
     void show_split(bool split) {
         if (engine::CanvasLayer* layer = world.split_layer()) layer->set_visible(split);
-        for (engine::SubViewport* v : world.split_viewports())
-            if (getenv("SCALE")) v->set_render_scale(float(atof(getenv("SCALE"))));
         for (engine::SubViewport* v : world.split_viewports())
             v->set_update_mode(split ? engine::Viewport::UpdateMode::Always
                                      : engine::Viewport::UpdateMode::Disabled);
@@ -203,11 +202,9 @@ int main(int argc, char** argv) {
     const glm::ivec2 size = app.drawable_size();
     std::printf("split_views: the yard at %dx%d on %s\n", size.x, size.y,
                 tree.server<engine::RenderServer>().gpu_name().c_str());
-    if (getenv("NOSHADOW")) tree.server<engine::RenderServer>().settings().shadow_map_size = 0;
-    if (getenv("NOAO")) world->env->ssao_enabled = false;
     Bench bench{app, *world};
     world->add_player(1);
-    if (!getenv("ONLY4")) bench.compare(2, shot);
+    bench.compare(2, shot);
     world->add_player(2);
     world->add_player(3);
     bench.compare(4, shot);

@@ -303,6 +303,10 @@ void Backyard::_lay_out_split() {
         rig->reparent(view);
         if (engine::Camera3D* cam = pet->camera.get()) cam->make_current();
     }
+    // Quarter-screen views draw at a lower resolution.
+    const std::vector<engine::SubViewport*> views = split_viewports();
+    const float scale = int(views.size()) > SPLIT_COLUMNS ? QUARTER_VIEW_SCALE : 1.0f;
+    for (engine::SubViewport* v : views) v->set_render_scale(scale);
 }
 
 engine::CanvasLayer* Backyard::split_layer() const { return split_layer_.get(); }

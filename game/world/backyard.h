@@ -57,6 +57,9 @@ class Backyard : public engine::Node3D, public SniffListener {
     /// columns and the gap between its cells (px).
     static constexpr int SPLIT_LAYER = -1, SPLIT_COLUMNS = 2;
     static constexpr float SPLIT_GAP = 4.0f;
+    /// Once the grid has two rows, each view draws its 3D world at this part of its cell's
+    /// pixels: four views then cost little more than one on a software rasteriser.
+    static constexpr float QUARTER_VIEW_SCALE = 0.75f;
     /// Where the systems, the yard events' scripts, the HUD and the self-check harness are
     /// registered.
     static constexpr std::string_view SYSTEMS_FOLDER = "game/systems";
