@@ -2,7 +2,7 @@
 // twenty shared materials) of about 100 k triangles on a 34 m ground, a sun with shadows,
 // ambient occlusion, filmic tone mapping, a few labels and a particle emitter, at 1280 x 720
 // on SDL's offscreen driver (Mesa's software rasteriser without an X server). Prints the
-// frame time and the draw calls for a few settings.
+// frame time and the draw calls for a few settings, two and four split views among them.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -183,5 +183,22 @@ int main() {
     report("2 split views, shadows + AO", measure(app));
     for (SubViewport* v : tree.server<RenderWorld>().sub_viewports()) v->set_render_scale(0.6f);
     report("2 split views at 0.6 scale", measure(app));
+
+    // Four players: four split views, a quarter of the screen each, at full scale
+    // (goal: at most 33 ms).
+    for (int i = 0; i < 2; ++i) {
+        auto* view = root->make_child<SubViewport>();
+        auto* cam = view->make_child<Camera3D>();
+        cam->set_position({i ? 6.0f : -6.0f, 4.0f, -12.0f});
+        cam->look_at({0.0f, 0.5f, 0.0f});
+    }
+    int quarter = 0;
+    for (SubViewport* v : tree.server<RenderWorld>().sub_viewports()) {
+        v->set_render_scale(1.0f);
+        v->set_size({638, 358});
+        server.set_screen_rect(v, {{(quarter % 2) * 642, (quarter / 2) * 362}, v->size()});
+        ++quarter;
+    }
+    report("4 split views, shadows + AO", measure(app));
     return 0;
 }

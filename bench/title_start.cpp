@@ -1,6 +1,6 @@
 // Times the game's start as a player meets it, on whatever GL the display gives
 // (SDL_VIDEODRIVER=offscreen renders on Mesa's software rasteriser): from the start of the
-// process to the title's first drawn frame (goal under 400 ms), then from "Play!" to the
+// process to the title's first drawn frame (goal at most 300 ms), then from "Play!" to the
 // yard's first drawn frame (goal under 300 ms). Frames are paced to 60 a second as in the game,
 // so the two frames the title waits after its fanfare count too. A second start in the same
 // process shows what the first pays for making the yard's textures and the driver's shaders.
@@ -54,12 +54,15 @@ int main() {
     // A user folder of its own: no save of the player's is read or written.
     const std::string user = "/tmp/grivvy_bench_title_" + std::to_string(::getpid());
     engine::io::set_user_dir(user);
+    const double before_window = ms_since(PROCESS_START);
     engine::App app;
+    const double window_ready = ms_since(PROCESS_START);
     if (app.headless()) {
         std::printf("title start: no display (try SDL_VIDEODRIVER=offscreen); nothing timed\n");
         return 0;
     }
     grivvy::start_services(app.tree());
+    const double services_ready = ms_since(PROCESS_START);
     app.tree().change_scene(grivvy::START_SCENE);
     if (!until_drawn<grivvy::Title>(app, 60)) {
         std::printf("title start: the title never showed\n");
@@ -86,7 +89,12 @@ int main() {
     again->start_game(again->map_choice);
     until_drawn<grivvy::Backyard>(app, 120);
     const double warm = ms_since(second);
-    std::printf("process start -> title's first frame: %.0f ms (goal < 400)\n", to_title);
+    std::printf("process start -> title's first frame: %.0f ms (goal <= 300)\n", to_title);
+    std::printf(
+        "  of which: before the window %.0f ms, window and GL %.0f ms, services %.0f ms, "
+        "the title to its first frame %.0f ms\n",
+        before_window, window_ready - before_window, services_ready - window_ready,
+        to_title - services_ready);
     std::printf("\"Play!\" -> yard's first frame:        %.0f ms (goal < 300)\n", to_yard);
     std::printf("  the same with warm caches:          %.0f ms\n", warm);
     std::error_code ec;

@@ -59,8 +59,10 @@ void Renderer::Impl::ensure_scene(Target& t, glm::ivec2 size, bool ao, float ao_
         glDeleteTextures(1, &t.scene_color);
         glDeleteTextures(1, &t.scene_depth);
         t.scene_color = make_texture(GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
-        t.scene_depth = make_texture(GL_DEPTH_COMPONENT24, size, GL_DEPTH_COMPONENT,
-                                     GL_UNSIGNED_INT, GL_NEAREST);
+        t.scene_depth = reversed_z ? make_texture(GL_DEPTH_COMPONENT32F, size, GL_DEPTH_COMPONENT,
+                                                  GL_FLOAT, GL_NEAREST)
+                                   : make_texture(GL_DEPTH_COMPONENT24, size, GL_DEPTH_COMPONENT,
+                                                  GL_UNSIGNED_INT, GL_NEAREST);
         t.scene_fbo = make_fbo(t.scene_color, t.scene_depth);
         t.render_size = size;
     }

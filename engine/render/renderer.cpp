@@ -66,12 +66,19 @@ bool Renderer::Impl::build(gl::Program& p, const char* vs, const char* fs,
 
 bool Renderer::Impl::init() {
     using namespace shaders;
+    // Reversed depth in a float buffer keeps its precision far off, where flat layers a few
+    // millimetres over the ground would otherwise fight it.
+    reversed_z = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+    const std::string depth_defines =
+        reversed_z ? "#define REVERSED_Z\n#define FAR_DEPTH 0.0\n" : "";
     bool ok = build(grid, MESH_VS, GRID_FS, "#define GRID\n") &&
               build(depth, MESH_VS, DEPTH_FS, "#define DEPTH_ONLY\n") &&
               build(depth_skinned, MESH_VS, DEPTH_FS, "#define DEPTH_ONLY\n" + skinned_defines()) &&
-              build(label, LABEL_VS, LABEL_FS, "") && build(sky, FULLSCREEN_VS, SKY_FS, "") &&
-              build(ssao, FULLSCREEN_VS, SSAO_FS, "") && build(blur, FULLSCREEN_VS, BLUR_FS, "") &&
-              build(post, FULLSCREEN_VS, POST_FS, "") && build(canvas, CANVAS_VS, CANVAS_FS, "");
+              build(label, LABEL_VS, LABEL_FS, "") &&
+              build(sky, FULLSCREEN_VS, SKY_FS, depth_defines) &&
+              build(ssao, FULLSCREEN_VS, SSAO_FS, depth_defines) &&
+              build(blur, FULLSCREEN_VS, BLUR_FS, "") && build(post, FULLSCREEN_VS, POST_FS, "") &&
+              build(canvas, CANVAS_VS, CANVAS_FS, "");
     // Build the common variants now, so a broken driver shows at start, not mid-game.
     ok = ok && standard_program(1 << DIR_SHIFT) && standard_program(SHADOWS | (1 << DIR_SHIFT)) &&
          standard_program(UNSHADED);

@@ -362,12 +362,16 @@ void main() {
 }
 )";
 
+// FAR_DEPTH: the depth of the far plane (1, or 0 with reversed depth).
 const char* const FULLSCREEN_VS = R"(
+#ifndef FAR_DEPTH
+#define FAR_DEPTH 1.0
+#endif
 out vec2 v_uv;
 void main() {
     vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
     v_uv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+    gl_Position = vec4(p * 2.0 - 1.0, FAR_DEPTH, 1.0);
 }
 )";
 
@@ -413,6 +417,7 @@ void main() {
 }
 )";
 
+// REVERSED_Z: the depth buffer holds 1 at the near plane and 0 at the far one.
 const char* const SSAO_FS = R"(
 in vec2 v_uv;
 
@@ -424,7 +429,11 @@ uniform float u_aspect;
 out vec4 frag;
 
 vec3 view_position(vec2 uv) {
+#if defined(REVERSED_Z)
+    float ndc_z = 1.0 - 2.0 * texture(u_depth, uv).r;
+#else
     float ndc_z = texture(u_depth, uv).r * 2.0 - 1.0;
+#endif
     float z = -u_proj.w / (ndc_z + u_proj.z);
     return vec3((uv * 2.0 - 1.0) * -z / u_proj.xy, z);
 }
@@ -434,10 +443,18 @@ void main() {
     vec3 n = normalize(cross(dFdx(p), dFdy(p)));
     const float RADIUS = 0.6;  // metres
     float radius = min(RADIUS * u_radius_uv / max(-p.z, 0.1), 0.15);
-    // A rotation per pixel that repeats every 4 x 4 pixels; the blur evens it out.
-    vec2 cell = mod(floor(gl_FragCoord.xy), 4.0);
-    float spin = (cell.x * 4.0 + cell.y) * 0.3926991;
-    mat2 turn = mat2(cos(spin), sin(spin), -sin(spin), cos(spin)) * radius;
+    // A rotation per pixel that repeats every 4 x 4 pixels (k x 22.5 degrees, from a table:
+    // the software rasteriser's sine and cosine are slow); the blur evens it out.
+    const vec2 SPIN[16] = vec2[16](
+        vec2(1.0, 0.0), vec2(0.9238795, 0.3826834), vec2(0.7071068, 0.7071068),
+        vec2(0.3826834, 0.9238795), vec2(0.0, 1.0), vec2(-0.3826834, 0.9238795),
+        vec2(-0.7071068, 0.7071068), vec2(-0.9238795, 0.3826834), vec2(-1.0, 0.0),
+        vec2(-0.9238795, -0.3826834), vec2(-0.7071068, -0.7071068), vec2(-0.3826834, -0.9238795),
+        vec2(0.0, -1.0), vec2(0.3826834, -0.9238795), vec2(0.7071068, -0.7071068),
+        vec2(0.9238795, -0.3826834));
+    ivec2 cell = ivec2(gl_FragCoord.xy) & 3;
+    vec2 cs = SPIN[cell.x * 4 + cell.y];
+    mat2 turn = mat2(cs.x, cs.y, -cs.y, cs.x) * radius;
     const vec2 KERNEL[6] = vec2[6](vec2(0.14, 0.0), vec2(-0.15, 0.26), vec2(-0.27, -0.47),
                                    vec2(0.69, -0.12), vec2(-0.45, 0.68), vec2(-0.42, -0.84));
     float occlusion = 0.0;
@@ -449,8 +466,13 @@ void main() {
         occlusion += max(0.0, dot(d, n) - 0.02 * -p.z) / (dist2 + 0.01) * falloff;
     }
     occlusion = clamp(occlusion * 0.1, 0.0, 1.0);
-    // The sky (depth 1) is never occluded.
-    frag = vec4(texture(u_depth, v_uv).r >= 1.0 ? 1.0 : 1.0 - occlusion);
+    // The sky (the far plane's depth) is never occluded.
+#if defined(REVERSED_Z)
+    bool sky = texture(u_depth, v_uv).r <= 0.0;
+#else
+    bool sky = texture(u_depth, v_uv).r >= 1.0;
+#endif
+    frag = vec4(sky ? 1.0 : 1.0 - occlusion);
 }
 )";
 

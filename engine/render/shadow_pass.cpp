@@ -16,6 +16,33 @@
 
 namespace engine {
 
+namespace {
+
+// Rects (x0, y0, x1, y1) joined wherever their bounding box costs little more than the two:
+// each is one blit of the shadow map, and a blit's set-up costs more than its texels.
+std::vector<glm::ivec4> merged_rects(std::vector<glm::ivec4> rects) {
+    constexpr int64_t SLACK = 64 * 64;  // texels a join may add
+    auto area = [](const glm::ivec4& r) { return int64_t(r.z - r.x) * (r.w - r.y); };
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const glm::ivec4 u(glm::min(glm::ivec2(rects[i]), glm::ivec2(rects[j])),
+                                   glm::max(glm::ivec2(rects[i].z, rects[i].w),
+                                            glm::ivec2(rects[j].z, rects[j].w)));
+                if (area(u) > area(rects[i]) + area(rects[j]) + SLACK) continue;
+                rects[i] = u;
+                rects[j] = rects.back();
+                rects.pop_back();
+                --j;
+                joined = true;
+            }
+    }
+    return rects;
+}
+
+}  // namespace
+
 // Fits the sun's shadow map around everything within the shadow distance of the camera:
 // a sphere about the eye (or, for views that share the map, about the middle of their eyes,
 // wider by the farthest eye), so the map stays as it is while the camera turns, moved in
@@ -293,7 +320,7 @@ void Renderer::Impl::shadow_pass(ViewSetup& v, FrameBlock& block) {
                                   GL_NEAREST);
         }
         t.shadow_synced = true;
-        t.dirty = v.moving_rects;
+        t.dirty = merged_rects(v.moving_rects);
         glBindFramebuffer(GL_FRAMEBUFFER, t.shadow_fbo);
         draw_casters(casters);
         v.shadow_sampled = t.shadow_tex;

@@ -51,6 +51,13 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
 
     FrameBlock block{};
     block.view_proj = v.view_proj;
+    if (reversed_z) {
+        // Depth = (1 - ndc z) / 2: the near plane at 1, the far one at 0.
+        glm::mat4 flip(1.0f);
+        flip[2][2] = -0.5f;
+        flip[3][2] = 0.5f;
+        block.view_proj = flip * v.view_proj;
+    }
     block.camera_pos = glm::vec4(v.eye, 1.0f);
     setup_lights(world, *camera, aspect, v, block);
     setup_environment(*env, block);
@@ -96,17 +103,33 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
                    ? env->background_color
                    : colors::BLACK;
     glClearColor(bg.r, bg.g, bg.b, 1);
+    if (reversed_z) {
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        glClearDepth(0.0);
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1.0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, v.shadows ? v.shadow_sampled : 0);
     glActiveTexture(GL_TEXTURE0);
 
-    glDepthFunc(GL_LEQUAL);
+    glDepthFunc(reversed_z ? GL_GEQUAL : GL_LEQUAL);
     bound_omni_count = -1;
     draw_list(opaque);
     if (env->background == Environment::Background::Sky && env->sky) draw_sky(v, *env, block);
+    // A see-through surface lying on an opaque one (a ghost's floor on the lawn) shows over it:
+    // the float depth buffer would otherwise split their equal depths pixel by pixel.
+    if (reversed_z) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(0.0f, 8.0f);
+    }
     draw_list(transparent);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     draw_list(on_top);
+    if (reversed_z) {
+        glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+        glDepthFunc(GL_LEQUAL);
+    }
 
     if (ao) ssao_pass(t, v);
     post_pass(t, *env, ao, out_fbo, out_size);

@@ -268,6 +268,8 @@ struct Renderer::Impl final : RenderBackend {
     std::unordered_map<const Label3D*, LabelMesh> label_meshes;
     StandardMaterial3D default_material;
     uint64_t frames = 0;
+    /// The views' depth runs from 1 at the near plane to 0 at the far one, in a float buffer.
+    bool reversed_z = false;
 
     // Per-frame counters.
     int draw_calls = 0;

@@ -740,3 +740,38 @@ TEST(RendererHeadless, ServerReportsNothingDrawn) {
 }
 
 }  // namespace
+
+// A flat layer a centimetre over the ground, 110 to 340 m off and seen from above, by a camera
+// with a near plane of 5 cm (a pet's camera in town): the layer stays on top all over, with
+// no ground showing through it.
+TEST_F(RendererTest, FlatLayersFarOffStayOverTheGround) {
+    auto* we = root()->make_child<WorldEnvironment>();
+    auto e = std::make_shared<Environment>();
+    e->ambient_source = Environment::AmbientSource::Color;
+    e->ambient_light_color = colors::WHITE;
+    we->set_environment(e);
+    auto* ground = add_mesh(root(), std::make_shared<PlaneMesh>(glm::vec2(800.0f)),
+                            plain(Color(0.1f, 0.8f, 0.1f)), {0.0f, 0.0f, 0.0f});
+    ground->set_cast_shadow(false);
+    auto* road = add_mesh(root(), std::make_shared<PlaneMesh>(glm::vec2(40.0f, 300.0f)),
+                          plain(Color(0.8f, 0.1f, 0.1f)), {0.0f, 0.01f, -190.0f});
+    road->set_cast_shadow(false);
+    camera = root()->make_child<Camera3D>();
+    camera->set_near(0.05f);
+    camera->set_far(500.0f);
+    camera->set_position({0.0f, 100.0f, 0.0f});
+    camera->look_at({0.0f, 0.0f, -110.0f});
+    Image img = frame();
+    keep(img, "far_layer.png");
+    // Metre by metre along the road, the middle half of its width.
+    int ground_showing = 0;
+    for (float z = -45.0f; z > -330.0f; z -= 1.0f) {
+        const glm::vec2 at = on_screen({0.0f, 0.01f, z});
+        const int half = int(on_screen({10.0f, 0.01f, z}).x - at.x);
+        for (int dx = -half; dx <= half; ++dx) {
+            const Rgb p = pixel(img, int(at.x) + dx, int(at.y));
+            if (p.g > p.r) ++ground_showing;
+        }
+    }
+    EXPECT_EQ(ground_showing, 0);
+}
