@@ -39,16 +39,16 @@ trap cleanup EXIT
 
 # Runs `grivvy --headless --autotest` with a fresh per-user folder (no player's save, no mods),
 # totals its PASS and FAIL lines and fails on a non-zero exit code, without the closing
-# AUTOTEST line, or, with "sanitized", on any sanitizer report. Further arguments go to the
-# game (a run of some plug-ins only, or with more players), and the log is named after them.
+# AUTOTEST line, or, with "sanitized", on any sanitizer report.
+# Further arguments go to the game (a second run with --players=2 has the co-op check).
 run_autotest() {
   local build="$1" sanitized="${2:-}"
-  shift 2 || shift $#
-  local user log code name="autotest"
+  shift $(($# < 2 ? $# : 2))
+  local user log code
   user="$(mktemp -d)"
   autotest_users+=("$user")
-  if [ $# -gt 0 ]; then name="autotest$(printf '_%s' "$@" | tr -cs 'A-Za-z0-9' '_')"; fi
-  log="$build/$name.log"
+  log="$build/autotest.log"
+  if [ $# -gt 0 ]; then log="$build/autotest_$(printf '%s' "$*" | tr -cd 'a-z0-9').log"; fi
   autotest_log="$log"
   set +e
   # The time-out keeps a stuck run from hanging CI.
@@ -87,11 +87,11 @@ ctest --test-dir build/release --output-on-failure --parallel "$jobs"
 stage "Self-check run (--autotest, headless)"
 run_autotest build/release
 
-# The HUD's check of one shared camera needs two pets from the start; it must have run.
-stage "Self-check run of the HUD with two players"
-run_autotest build/release "" --only=hud.cpp --players=2
+stage "Self-check run with two players (--players=2)"
+run_autotest build/release "" --players=2
+# The HUD's check of one shared camera needs two pets from the start: it must have passed.
 if ! grep -q '^PASS  hud: merged camera -> single-pane layout' "$autotest_log"; then
-  echo "self-check run of the HUD with two players: the shared camera's check did not pass" >&2
+  echo "self-check run with two players: the HUD's shared-camera check did not pass" >&2
   exit 1
 fi
 
