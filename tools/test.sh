@@ -30,6 +30,7 @@ stage() {
 }
 
 autotest_users=()
+autotest_log=""  # the log of the latest self-check run
 cleanup() {
   end_stage
   for dir in "${autotest_users[@]}"; do rm -rf "$dir"; done
@@ -49,6 +50,7 @@ run_autotest() {
   autotest_users+=("$user")
   log="$build/autotest.log"
   if [ $# -gt 0 ]; then log="$build/autotest_$(printf '%s' "$*" | tr -cd 'a-z0-9').log"; fi
+  autotest_log="$log"
   set +e
   # The time-out keeps a stuck run from hanging CI.
   GRIVVY_USER_DIR="$user" timeout --kill-after=10 1800 \
@@ -90,6 +92,11 @@ run_autotest build/release "" --only=touch_controls.cpp --touch
 
 stage "Self-check run with two players (--players=2)"
 run_autotest build/release "" --players=2
+# The HUD's check of one shared camera needs two pets from the start: it must have passed.
+if ! grep -q '^PASS  hud: merged camera -> single-pane layout' "$autotest_log"; then
+  echo "self-check run with two players: the HUD's shared-camera check did not pass" >&2
+  exit 1
+fi
 
 stage "Sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
