@@ -28,6 +28,7 @@
 #include "game/pawn/pet_pawn.h"
 #include "game/ui/pause_menu_hooks.h"
 #include "game/ui/widgets/report_box.h"
+#include "game/ui/widgets/scrapbook.h"
 
 namespace grivvy {
 
@@ -75,6 +76,10 @@ class ReportBoxCheck : public CheckPlugin {
         const std::optional<std::string> players_queue = engine::io::read_file(queue_file);
         remove_pending();
         box->server_url = server.base_url();
+        if (auto* album =
+                dynamic_cast<ScrapbookViewer*>(tree()->first_node_in_group("scrapbook_viewer"));
+            album && album->is_open())
+            album->close_book();
         tree()->set_paused(false);
         const std::string resolved = box->resolve_url();
         t._check("report: url resolves to the fake server", resolved == box->server_url, resolved);
