@@ -39,16 +39,19 @@ trap cleanup EXIT
 # Runs `grivvy --headless --autotest` with a fresh per-user folder (no player's save, no mods),
 # totals its PASS and FAIL lines and fails on a non-zero exit code, without the closing
 # AUTOTEST line, or, with "sanitized", on any sanitizer report.
+# Further arguments go to the game (a second run with --players=2 has the co-op check).
 run_autotest() {
   local build="$1" sanitized="${2:-}"
+  shift $(($# < 2 ? $# : 2))
   local user log code
   user="$(mktemp -d)"
   autotest_users+=("$user")
   log="$build/autotest.log"
+  if [ $# -gt 0 ]; then log="$build/autotest_$(printf '%s' "$*" | tr -cd 'a-z0-9').log"; fi
   set +e
   # The time-out keeps a stuck run from hanging CI.
   GRIVVY_USER_DIR="$user" timeout --kill-after=10 1800 \
-    "$build/grivvy" --headless --autotest >"$log" 2>&1
+    "$build/grivvy" --headless --autotest "$@" >"$log" 2>&1
   code=$?
   set -e
   cat "$log"
@@ -81,6 +84,9 @@ ctest --test-dir build/release --output-on-failure --parallel "$jobs"
 
 stage "Self-check run (--autotest, headless)"
 run_autotest build/release
+
+stage "Self-check run with two players (--players=2)"
+run_autotest build/release "" --players=2
 
 stage "Sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

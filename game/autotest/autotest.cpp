@@ -17,6 +17,7 @@
 #include "engine/os/os.h"
 #include "engine/render/render_server.h"
 #include "engine/scene/render_world.h"
+#include "game/autotest/play_through.h"
 #include "game/core/game.h"
 #include "game/core/plugin.h"
 #include "game/core/registry.h"
@@ -149,8 +150,12 @@ engine::Task<> Autotest::_run() {
 }
 
 engine::Task<> Autotest::_play_through() {
-    // The scripted play-through of player 1's pet goes here.
-    co_return;
+    const double from = tree() ? tree()->physics_time() : 0.0;
+    PlayThrough play(*this);
+    co_await play.run();
+    if (engine::SceneTree* t = tree())
+        engine::console::print(
+            engine::format("play-through: %.1f s of game time", {t->physics_time() - from}));
 }
 
 engine::Task<> Autotest::_run_plugins() {
@@ -230,6 +235,9 @@ void Autotest::_finish() {
 
 void Autotest::_print_report() {
     using engine::console::print;
+    // Before the report, which keeps its own lines.
+    if (engine::SceneTree* t = tree())
+        print(engine::format("game time of the run: %.1f s", {t->physics_time()}));
     int fps = 0;
     if (engine::SceneTree* t = tree()) fps = t->server<FrameRateMeter>().frames_last_second();
     Backyard* w = world.get();
