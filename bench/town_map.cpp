@@ -29,6 +29,7 @@
 #include "engine/io/paths.h"
 #include "engine/os/os.h"
 #include "engine/scene/mesh_instance3d.h"
+#include "engine/ui/canvas_layer.h"
 #include "game/core/game.h"
 #include "game/core/services.h"
 #include "game/pawn/pet_pawn.h"
@@ -187,6 +188,31 @@ bool time_frames(const std::string& densest, const std::string& shot) {
                 static_cast<long long>(rs.triangles()), rs.objects(), rs.rendering_method().c_str(),
                 rs.gpu_name().c_str());
 #endif
+    // What the HUD costs here, its mini-map drawing the densest streets: frames with it and
+    // without it (hidden and stopped) in alternating rounds, so a change in the machine's load
+    // hits both.
+    if (auto* hud = dynamic_cast<engine::CanvasLayer*>(tree.first_node_in_group("hud"))) {
+        std::vector<double> on, off;
+        for (int round = 0; round < 8; ++round)
+            for (bool shown : {true, false}) {
+                hud->set_visible(shown);
+                hud->set_process_mode(shown ? engine::ProcessMode::Inherit
+                                            : engine::ProcessMode::Disabled);
+                app.run_frame(1.0 / 60.0);
+                for (int i = 0; i < 15; ++i) {
+                    auto t0 = Clock::now();
+                    app.run_frame(1.0 / 60.0);
+                    (shown ? on : off).push_back(ms_since(t0));
+                }
+            }
+        hud->set_visible(true);
+        hud->set_process_mode(engine::ProcessMode::Inherit);
+        const double with_ms = percentile(on, 0.5), without_ms = percentile(off, 0.5);
+        std::printf(
+            "with the HUD / without, median of %zu: %.2f / %.2f ms: the HUD with its mini-map "
+            "costs %.2f ms (target <= 2 ms)\n",
+            on.size(), with_ms, without_ms, with_ms - without_ms);
+    }
     if (!shot.empty())
         if (engine::Window* window = app.window()) {
             window->request_capture();

@@ -92,7 +92,7 @@ std::vector<uint8_t> encode_jpeg(const Image& image, int quality) {
     return out;
 }
 
-std::optional<Image> decode_png(std::span<const uint8_t> bytes) {
+std::optional<Image> decode_png(std::span<const uint8_t> bytes, int max_side) {
     if (bytes.size() < sizeof PNG_SIGNATURE || bytes.size() > 0x7fffffffu ||
         !std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin()) ||
         !png_sizes_plausible(bytes))
@@ -101,7 +101,8 @@ std::optional<Image> decode_png(std::span<const uint8_t> bytes) {
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp)) return std::nullopt;
     // A hostile header must not make us allocate more than the largest image.
-    if (w <= 0 || h <= 0 || w > Image::MAX_SIZE || h > Image::MAX_SIZE) return std::nullopt;
+    const int side = std::min(max_side, Image::MAX_SIZE);
+    if (w <= 0 || h <= 0 || w > side || h > side) return std::nullopt;
     stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, Image::CHANNELS);
     if (!data) return std::nullopt;
     Image img(w, h);

@@ -20,8 +20,9 @@ bool save_png(const std::filesystem::path& path, const Image& image);
 /// JPEG bytes at `quality` 1..100 (clamped); alpha is dropped. Empty for an empty image.
 std::vector<uint8_t> encode_jpeg(const Image& image, int quality);
 /// The image in a PNG file's bytes as RGBA; none when the bytes are not a readable PNG (other
-/// image formats included), or it is wider or taller than `Image::MAX_SIZE` pixels.
-std::optional<Image> decode_png(std::span<const uint8_t> bytes);
+/// image formats included), or it is wider or taller than `max_side` pixels (at most
+/// `Image::MAX_SIZE`), refused from its header before anything is decoded.
+std::optional<Image> decode_png(std::span<const uint8_t> bytes, int max_side = Image::MAX_SIZE);
 
 /// Standard base64 (RFC 4648 alphabet, '=' padding).
 std::string base64_encode(std::span<const uint8_t> bytes);

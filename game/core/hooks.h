@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/signal.h"
 #include "game/core/records.h"
 
 namespace engine {
@@ -118,6 +119,29 @@ class LocoBoost {
     virtual void suspend_loco() = 0;
     /// Puts the boost back on, when the gear that gives it is worn.
     virtual void resume_loco() = 0;
+};
+
+/// A pet's life stages as the HUD's life-stage line shows them. The line refreshes on the two
+/// signals and on a language change, never per frame.
+class StageProgress {
+  public:
+    /// One milestone of the current stage that counts for the pet.
+    struct Milestone {
+        std::string id;
+        std::string text;  ///< English, a translation key ("" when the record has none)
+        bool done = false;
+    };
+    virtual ~StageProgress() = default;
+    /// How many stages apply to the pet (its `stages`); 0 leaves the line empty.
+    virtual int stage_count() const = 0;
+    /// The current stage's English `name`, a translation key ("" past the end or without one).
+    virtual std::string current_stage_name() const = 0;
+    /// The current stage's counting milestones in list order, each with its `done` flag.
+    virtual std::vector<Milestone> milestones() const = 0;
+    /// `progress_changed`: a milestone was done or the stage moved on.
+    virtual engine::Signal<>& progress_signal() = 0;
+    /// `stage_changed(stage_id)`: a stage was applied.
+    virtual engine::Signal<const std::string&>& stage_signal() = 0;
 };
 
 /// A pet's build component as the other verbs see it.

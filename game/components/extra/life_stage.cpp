@@ -221,6 +221,10 @@ const Json& LifeStage::current_stage() const {
 
 std::string LifeStage::current_stage_id() const { return ej::text(current_stage(), "id"); }
 
+int LifeStage::stage_count() const { return int(stages.size()); }
+
+std::string LifeStage::current_stage_name() const { return ej::text(current_stage(), "name"); }
+
 bool LifeStage::is_final_stage() const { return stage_index >= int(stages.size()) - 1; }
 
 const Json* LifeStage::quirk(std::string_view id) const {

@@ -26,7 +26,7 @@ class PetPawn;
 /// the species, always from the values the pet started with, and may give quirks. Player 1's
 /// pet counts the progress and saves it; the other pets follow the saved stage. An extra
 /// component on every pet, inert when no stages apply.
-class LifeStage : public engine::Node, public StageQuirks {
+class LifeStage : public engine::Node, public StageQuirks, public StageProgress {
   public:
     /// The save section of `Game.extra`: {"version": 1, "stage": id, "milestones": [ids]}.
     static constexpr std::string_view SAVE_KEY = "life_stage";
@@ -36,12 +36,9 @@ class LifeStage : public engine::Node, public StageQuirks {
     /// How long the ceremony lasts before the next stage is current (s).
     static constexpr float CEREMONY_TIME = 0.8f;
 
-    /// One counting milestone of the current stage, as the life-stage line shows it.
-    struct Milestone {
-        std::string id;
-        std::string text;  ///< English, translated when shown; the id when it has none
-        bool done = false;
-    };
+    /// One counting milestone of the current stage, as the life-stage line shows it (its text
+    /// is the id when the record has none).
+    using Milestone = StageProgress::Milestone;
 
     LifeStage();
     ~LifeStage() override;
@@ -68,7 +65,12 @@ class LifeStage : public engine::Node, public StageQuirks {
     /// StageQuirks: the current stage's `quirks[id]` when both are records, else null.
     const Json* quirk(std::string_view id) const override;
     /// The current stage's milestones that count for this pet (no `verb`, or one it has).
-    std::vector<Milestone> milestones() const;
+    std::vector<Milestone> milestones() const override;
+    /// StageProgress, for the HUD's life-stage line.
+    int stage_count() const override;
+    std::string current_stage_name() const override;
+    engine::Signal<>& progress_signal() override { return progress_changed; }
+    engine::Signal<const std::string&>& stage_signal() override { return stage_changed; }
     /// Sets the stage by id (unchanged when no stage has it) and the completed milestones,
     /// saves and applies the stage at once when the pet is not locked.
     void force_state(const std::string& stage_id, const std::vector<std::string>& milestone_ids);

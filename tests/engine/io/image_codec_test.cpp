@@ -79,6 +79,11 @@ TEST(ImageCodec, BadImagesAndBytesFail) {
     // Wider than the largest image: refused before decoding.
     EXPECT_TRUE(io::decode_png(foreign_png(Image::MAX_SIZE, 1, 1)).has_value());
     EXPECT_FALSE(io::decode_png(foreign_png(Image::MAX_SIZE + 1, 1, 1)).has_value());
+    // A caller's own limit, on either side; it never raises the largest image.
+    EXPECT_TRUE(io::decode_png(foreign_png(4096, 2, 1), 4096).has_value());
+    EXPECT_FALSE(io::decode_png(foreign_png(4097, 2, 1), 4096).has_value());
+    EXPECT_FALSE(io::decode_png(foreign_png(2, 4097, 1), 4096).has_value());
+    EXPECT_FALSE(io::decode_png(foreign_png(Image::MAX_SIZE + 1, 1, 1), 1 << 20).has_value());
 }
 
 // Only PNG files are decoded, and only when their sizes add up: the library behind it reads

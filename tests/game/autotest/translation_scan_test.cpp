@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/io/json.h"
@@ -11,6 +12,7 @@
 #include "game/autotest/translation_scan.h"
 #include "game/components/needs.h"
 #include "game/core/i18n.h"
+#include "game/systems/scrapbook.h"
 #include "game/ui/help_card.h"
 #include "game/world/yard_layout.h"
 #include "support/temp_dir.h"
@@ -106,5 +108,7 @@ TEST(TranslationScan, TableTextsOfTheCodeHavePortuguese) {
         texts.emplace_back(row.shown_name);
         texts.emplace_back(row.verb);
     }
+    for (std::string_view key : Scrapbook::STICKERS) texts.emplace_back(key);
+    for (std::string_view key : Scrapbook::CAPTIONS) texts.emplace_back(key);
     for (const std::string& text : texts) EXPECT_TRUE(pt.contains(text)) << text;
 }
