@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config clang-format
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev nlohmann-json3-dev libstb-dev
-  libfreetype-dev fonts-dejavu-core libcpp-httplib-dev libssl-dev libtinygltf-dev
+  libfreetype-dev fonts-dejavu-core libcpp-httplib-dev libssl-dev ca-certificates libtinygltf-dev
   libosmium2-dev libprotozero-dev zlib1g-dev libbz2-dev libexpat1-dev liblz4-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-dev llvm

@@ -30,6 +30,7 @@ stage() {
 }
 
 autotest_users=()
+autotest_log=""  # the log of the latest self-check run
 cleanup() {
   end_stage
   for dir in "${autotest_users[@]}"; do rm -rf "$dir"; done
@@ -38,8 +39,9 @@ trap cleanup EXIT
 
 # Runs `grivvy --headless --autotest` with a fresh per-user folder (no player's save, no mods),
 # totals its PASS and FAIL lines and fails on a non-zero exit code, without the closing
-# AUTOTEST line, or, with "sanitized", on any sanitizer report.
-# Further arguments go to the game (a second run with --players=2 has the co-op check).
+# AUTOTEST line, or, with "sanitized", on any sanitizer report. Further arguments go to the
+# game (a run with --players=2 has the co-op check, one with --touch the touch controls' checks);
+# such a run keeps a log of its own.
 run_autotest() {
   local build="$1" sanitized="${2:-}"
   shift $(($# < 2 ? $# : 2))
@@ -48,6 +50,7 @@ run_autotest() {
   autotest_users+=("$user")
   log="$build/autotest.log"
   if [ $# -gt 0 ]; then log="$build/autotest_$(printf '%s' "$*" | tr -cd 'a-z0-9').log"; fi
+  autotest_log="$log"
   set +e
   # The time-out keeps a stuck run from hanging CI.
   GRIVVY_USER_DIR="$user" timeout --kill-after=10 1800 \
@@ -84,9 +87,16 @@ ctest --test-dir build/release --output-on-failure --parallel "$jobs"
 
 stage "Self-check run (--autotest, headless)"
 run_autotest build/release
+# The touch controls' checks need the controls on: a second, short run.
+run_autotest build/release "" --only=touch_controls.cpp --touch
 
 stage "Self-check run with two players (--players=2)"
 run_autotest build/release "" --players=2
+# The HUD's check of one shared camera needs two pets from the start: it must have passed.
+if ! grep -q '^PASS  hud: merged camera -> single-pane layout' "$autotest_log"; then
+  echo "self-check run with two players: the HUD's shared-camera check did not pass" >&2
+  exit 1
+fi
 
 stage "Sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

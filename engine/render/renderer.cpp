@@ -45,6 +45,7 @@ Renderer::Impl::~Impl() {
     server.detach();
     warm.reset();
     for (auto& [v, t] : targets) free_target(t);
+    free_target(shared_shadow.target);
     GLuint buffers[] = {frame_ubo, stream_vbo, label_vbo, canvas_vbo, canvas_ebo};
     glDeleteBuffers(5, buffers);
     GLuint vaos[] = {canvas_vao, empty_vao, label_vao};
@@ -179,6 +180,7 @@ void Renderer::Impl::draw(glm::ivec2 size) {
             if (auto* vt = dynamic_cast<const ViewportTexture*>(b.texture.image.get()))
                 shown.push_back(vt->viewport());
 
+    std::vector<SubViewport*> drawn;
     for (SubViewport* sub : world.sub_viewports()) {
         Viewport::UpdateMode mode = sub->update_mode();
         if (mode == Viewport::UpdateMode::Disabled) continue;
@@ -186,11 +188,16 @@ void Renderer::Impl::draw(glm::ivec2 size) {
         if (mode == Viewport::UpdateMode::WhenVisible &&
             std::find(shown.begin(), shown.end(), sub) == shown.end())
             continue;
+        drawn.push_back(sub);
+    }
+    // Split views near each other draw the sun's shadow map once between them.
+    plan_shared_shadow(world, drawn);
+    for (SubViewport* sub : drawn) {
         Target& t = targets[sub];
         ensure_out(t, sub->size());
-        render_view(world, *sub, t, t.out_fbo, sub->size());
+        render_view(world, *sub, t, t.out_fbo, sub->size(), shared_shadow.on);
         t.drawn = true;
-        if (mode == Viewport::UpdateMode::Once)
+        if (sub->update_mode() == Viewport::UpdateMode::Once)
             sub->set_update_mode(Viewport::UpdateMode::Disabled);
     }
 

@@ -44,18 +44,19 @@ std::vector<glm::ivec4> merged_rects(std::vector<glm::ivec4> rects) {
 }  // namespace
 
 // Fits the sun's shadow map around everything within the shadow distance of the camera:
-// a sphere about the eye, so the map stays as it is while the camera turns, moved in
+// a sphere about the eye (or, for views that share the map, about the middle of their eyes,
+// wider by the farthest eye), so the map stays as it is while the camera turns, moved in
 // steps of an eighth of the distance so that it stays put while the camera moves about.
 void Renderer::Impl::fit_shadow(const Camera3D& camera, const DirectionalLight3D& sun, int map_size,
-                                ViewSetup& v, FrameBlock& block) {
+                                glm::vec3 centre, float spread, ViewSetup& v, FrameBlock& block) {
     float far = std::min(std::max(sun.shadow_max_distance(), 1.0f), camera.far());
     float step = far * SHADOW_STEP;
-    float radius = far + step;
+    float radius = far + step + spread;
 
     glm::vec3 dir = sun.direction();
     glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     glm::mat4 light_view = glm::lookAt(glm::vec3(0), dir, up);
-    glm::vec3 lc = glm::vec3(light_view * glm::vec4(v.eye, 1.0f));
+    glm::vec3 lc = glm::vec3(light_view * glm::vec4(centre, 1.0f));
     lc = glm::round(lc / step) * step;
     float reach = radius + SHADOW_CASTER_REACH;
     glm::mat4 ortho = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
@@ -122,6 +123,8 @@ void Renderer::Impl::gather_casters(RenderWorld& world, ViewSetup& v) {
         auto* p = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < bytes; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
     };
+    // Visibility ranges count from the eye the map is fitted around.
+    const glm::vec3 from = v.shadow_target == &shared_shadow.target ? shared_shadow.centre : v.eye;
     auto casts = [&](const Material* m) {
         m = resolve(m);
         return !is_transparent(m) && !dynamic_cast<const ShaderMaterial*>(m);
@@ -129,7 +132,7 @@ void Renderer::Impl::gather_casters(RenderWorld& world, ViewSetup& v) {
     for (GeometryInstance3D* g : world.geometries()) {
         if (!g->cast_shadow() || !g->is_visible_in_tree()) continue;
         AABB box = g->global_aabb();
-        if (!g->range_allows(glm::distance(v.eye, box.center()))) continue;
+        if (!g->range_allows(glm::distance(from, box.center()))) continue;
         if (!v.caster_frustum.intersects(box)) continue;
         const Transform3D& t = g->global_transform();
         if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
@@ -227,7 +230,7 @@ void Renderer::Impl::gather_casters(RenderWorld& world, ViewSetup& v) {
     mix(&v.light_view_proj, sizeof v.light_view_proj);
     mix(&shadow_size, sizeof shadow_size);
 
-    Target& t = *v.target;
+    Target& t = *v.shadow_target;
     v.redraw_still =
         t.still_hash != hash || !t.still_shadow_tex || t.still_shadow_size != shadow_size;
     t.still_hash = hash;
@@ -269,7 +272,7 @@ void Renderer::Impl::draw_casters(const std::vector<Draw>& list) {
 // The sun's shadow map: the still casters' layer when it changed, then, when anything
 // moves, a copy of it with the moving casters drawn in.
 void Renderer::Impl::shadow_pass(ViewSetup& v, FrameBlock& block) {
-    Target& t = *v.target;
+    Target& t = *v.shadow_target;
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);

@@ -7,12 +7,13 @@
 #include "engine/scene/environment.h"
 #include "engine/scene/omni_light3d.h"
 #include "engine/scene/render_world.h"
+#include "engine/scene/sub_viewport.h"
 #include "engine/scene/viewport.h"
 
 namespace engine {
 
 void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target& t, GLuint out_fbo,
-                                 glm::ivec2 out_size) {
+                                 glm::ivec2 out_size, bool shares_shadow) {
     Camera3D* camera = viewport.camera();
     const Environment* env = world.environment();
     static const Environment fallback_env = [] {
@@ -38,6 +39,9 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
     ViewSetup v;
     v.env = env;
     v.target = &t;
+    v.shadow_target = shares_shadow ? &shared_shadow.target : &t;
+    // A shared map drawn by an earlier view of the frame is only read.
+    const bool reuse_shadow = shares_shadow && shared_shadow.drawn;
     v.view = camera->view();
     v.proj = camera->projection(aspect);
     v.view_proj = v.proj * v.view;
@@ -73,14 +77,22 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
     still_casters.clear();
     labels_.clear();
     gather(v, *camera);
-    if (v.shadows) gather_casters(world, v);
+    if (v.shadows && !reuse_shadow) gather_casters(world, v);
     upload_streams();
 
     glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &block);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo);
 
-    if (v.shadows) shadow_pass(v, block);
+    if (v.shadows && reuse_shadow) {
+        v.shadow_sampled = shared_shadow.sampled;
+    } else if (v.shadows) {
+        shadow_pass(v, block);
+        if (shares_shadow) {
+            shared_shadow.drawn = true;
+            shared_shadow.sampled = v.shadow_sampled;
+        }
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, t.scene_fbo);
     glViewport(0, 0, rsize.x, rsize.y);
@@ -156,7 +168,35 @@ void Renderer::Impl::setup_lights(RenderWorld& world, const Camera3D& camera, fl
     }
     block.counts = glm::ivec4(dirs, 0, 0, 0);
     int map_size = std::clamp(server.settings().shadow_map_size, 0, 8192);
-    if (v.sun && map_size > 0) fit_shadow(camera, *v.sun, map_size, v, block);
+    const bool shared = v.shadow_target == &shared_shadow.target;
+    if (v.sun && map_size > 0)
+        fit_shadow(camera, *v.sun, map_size, shared ? shared_shadow.centre : v.eye,
+                   shared ? shared_shadow.spread : 0.0f, v, block);
+}
+
+void Renderer::Impl::plan_shared_shadow(RenderWorld& world,
+                                        const std::vector<SubViewport*>& views) {
+    shared_shadow.on = false;
+    shared_shadow.drawn = false;
+    shared_shadow.sampled = 0;
+    std::vector<glm::vec3> eyes;
+    for (const SubViewport* sub : views)
+        if (const Camera3D* camera = sub->camera()) eyes.push_back(camera->global_position());
+    if (eyes.size() < 2) return;
+    glm::vec3 centre(0.0f);
+    for (glm::vec3 e : eyes) centre += e;
+    centre /= float(eyes.size());
+    float spread = 0.0f;
+    for (glm::vec3 e : eyes) spread = std::max(spread, glm::distance(e, centre));
+    // Views far apart keep maps of their own: one map over all of them would blur.
+    float reach = 0.0f;
+    for (Light3D* light : world.lights())
+        if (auto* sun = dynamic_cast<DirectionalLight3D*>(light); sun && sun->shadow_enabled())
+            reach = std::max(reach, sun->shadow_max_distance());
+    if (spread > reach * SHADOW_SHARE_SPREAD) return;
+    shared_shadow.on = true;
+    shared_shadow.centre = centre;
+    shared_shadow.spread = spread;
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/core/console.h"
+#include "engine/core/frame_rate_meter.h"
 #include "engine/core/plugins.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/files.h"
@@ -34,29 +35,6 @@ namespace {
 
 constexpr std::string_view AUTOTEST_ARG = "--autotest";
 constexpr std::string_view ONLY_ARG = "--only=";
-
-/// Counts drawn frames over the last second of real time, paused or not.
-class FrameRateMeter : public engine::TreeServer {
-  public:
-    explicit FrameRateMeter(engine::SceneTree&) {}
-
-    void pre_frame(double) override {
-        uint64_t now = engine::os::ticks_usec();
-        stamps_.push_back(now);
-        drop_older_than(now);
-    }
-    int frames_last_second() {
-        drop_older_than(engine::os::ticks_usec());
-        return static_cast<int>(stamps_.size());
-    }
-
-  private:
-    static constexpr uint64_t SECOND_USEC = 1'000'000;
-    void drop_older_than(uint64_t now) {
-        while (!stamps_.empty() && now - stamps_.front() >= SECOND_USEC) stamps_.pop_front();
-    }
-    std::deque<uint64_t> stamps_;
-};
 
 }  // namespace
 
@@ -86,7 +64,7 @@ void Autotest::enter_tree() {
     started_ = true;
     world = dynamic_cast<Backyard*>(parent());
     if (Backyard* w = world.get()) pawn = w->pawn;
-    tree()->server<FrameRateMeter>();
+    tree()->server<engine::FrameRateMeter>();
     // The backup is taken now, before the first wait; the rest runs in later frames. A save
     // that cannot be read ends the run here, before anything can touch it.
     if (!_take_save_backup()) {
@@ -239,7 +217,8 @@ void Autotest::_print_report() {
     if (engine::SceneTree* t = tree())
         print(engine::format("game time of the run: %.1f s", {t->physics_time()}));
     int fps = 0;
-    if (engine::SceneTree* t = tree()) fps = t->server<FrameRateMeter>().frames_last_second();
+    if (engine::SceneTree* t = tree())
+        fps = t->server<engine::FrameRateMeter>().frames_last_second();
     Backyard* w = world.get();
     int players = w ? static_cast<int>(w->pawns.size()) : 0;
     int bodies = tree() ? static_cast<int>(tree()->nodes_in_group("carryable").size()) : 0;

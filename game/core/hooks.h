@@ -242,6 +242,22 @@ class MenuWindow {
     virtual void open() = 0;
 };
 
+/// A pet's life stage as the online snapshot and the report box name it.
+class StageName {
+  public:
+    virtual ~StageName() = default;
+    /// The current stage's id ("puppy"); "" when there is none.
+    virtual std::string current_stage_id() const = 0;
+};
+
+/// The day-and-night clock (the member of "day_night") as the report box reads it.
+class ClockText {
+  public:
+    virtual ~ClockText() = default;
+    /// The time of day as the clock shows it ("Day 9:00 am").
+    virtual std::string clock_text() const = 0;
+};
+
 /// A feature a developer scene switches off while it measures (the pets' autonomy, the co-op
 /// camera's merging of views).
 class Switchable {

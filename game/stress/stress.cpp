@@ -38,12 +38,6 @@ constexpr float DROP_HALF_WIDTH = 14.0f;            // m, x and z of a dropped p
 constexpr float DROP_LOW = 1.5f, DROP_HIGH = 9.0f;  // m
 const glm::vec3 CHAOS_SPOT{0.0f, 0.3f, 0.0f};
 
-// Every sub-viewport below `node`.
-void sub_views(engine::Node* node, std::vector<engine::SubViewport*>& out) {
-    if (auto* v = dynamic_cast<engine::SubViewport*>(node)) out.push_back(v);
-    for (const auto& child : node->children()) sub_views(child.get(), out);
-}
-
 // Switches a feature off: through its own switch, else by stopping its callbacks.
 void switch_off(engine::Node* node) {
     if (!node) return;
@@ -231,9 +225,7 @@ void Stress::apply_quality(Quality quality) {
         if (dynamic_cast<engine::DirectionalLight3D*>(light)) light->set_shadow_enabled(high);
     const float scale = high ? 1.0f : LOW_SCALE;
     t->server<engine::RenderWorld>().main_viewport().set_render_scale(scale);
-    std::vector<engine::SubViewport*> views;
-    if (engine::Node* split = _split.get()) sub_views(split, views);
-    for (engine::SubViewport* v : views) v->set_render_scale(scale);
+    for (engine::SubViewport* v : split_viewports()) v->set_render_scale(scale);
 }
 
 void Stress::keep_views_split() {

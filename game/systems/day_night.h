@@ -6,6 +6,7 @@
 
 #include "engine/core/color.h"
 #include "engine/core/node.h"
+#include "game/core/hooks.h"
 #include "game/day_night/day_night_config.h"
 #include "game/world/world_hooks.h"
 
@@ -30,7 +31,7 @@ class Rainbow;
 /// then it rains: puddles grow, soak and muddy the pets, and dry up after the rain; a daytime
 /// rain ends with a rainbow. Under `--autotest` the clock stands still unless `set_hour` moves
 /// it. The clock widget reads `hour`, `is_day()`, `raining` and `clock_text()`.
-class DayNight : public engine::Node, public AttachesToWorld {
+class DayNight : public engine::Node, public AttachesToWorld, public ClockText {
   public:
     /// How much the rain greys the look (0..1), and the grey it turns toward.
     static constexpr float RAIN_GLOOM = 0.35f;
@@ -61,7 +62,7 @@ class DayNight : public engine::Node, public AttachesToWorld {
     void set_hour(double h);
     /// "Day 9:00 am" or "Night 7:40 pm" (translated), and "  ~ rain" while it rains: what the
     /// clock widget shows.
-    std::string clock_text() const;
+    std::string clock_text() const override;
 
     // ---- the weather ----
     bool raining = false;

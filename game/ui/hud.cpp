@@ -8,6 +8,7 @@
 #include "engine/input/input_map.h"
 #include "engine/io/format.h"
 #include "engine/io/json.h"
+#include "engine/scene/sub_viewport.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/range.h"
@@ -48,6 +49,27 @@ constexpr int MAX_PLAYERS = 4;
 const Json& no_species() {
     static const Json empty = Json::object();
     return empty;
+}
+
+/// Lines a split pane up with the cell of its pet's own split view (the grid leaves gaps
+/// between its cells); nothing while the pet has no split view.
+void fit_to_view(const PaneHud& p, const Backyard& world, const engine::Control& root) {
+    engine::Control* pane = p.pane.get();
+    auto* view = dynamic_cast<engine::SubViewport*>(world.view_viewport(p.pawn.get()));
+    const auto* cell = view ? dynamic_cast<const engine::Control*>(view->parent()) : nullptr;
+    if (!pane || !cell) return;
+    const engine::Rect2 r = cell->global_rect();
+    const glm::vec2 origin = root.global_position(), size = root.size();
+    auto at = [&](engine::Side side, float edge, float extent, float from) {
+        return edge - from - pane->anchor(side) * extent;
+    };
+    const float left = at(engine::Side::Left, r.position.x, size.x, origin.x);
+    const float top = at(engine::Side::Top, r.position.y, size.y, origin.y);
+    const float right = at(engine::Side::Right, r.end().x, size.x, origin.x);
+    const float bottom = at(engine::Side::Bottom, r.end().y, size.y, origin.y);
+    if (left != pane->offset(engine::Side::Left) || top != pane->offset(engine::Side::Top) ||
+        right != pane->offset(engine::Side::Right) || bottom != pane->offset(engine::Side::Bottom))
+        pane->set_offsets(left, top, right, bottom);
 }
 
 }  // namespace
@@ -354,7 +376,10 @@ void Hud::sync_panes() {
         panes_dirty_ = false;
     }
     int stack = 0;
-    for (PaneHud& p : _panes) p.update(merged, stack);
+    for (PaneHud& p : _panes) {
+        if (!merged && w) fit_to_view(p, *w, *root);
+        p.update(merged, stack);
+    }
 }
 
 void Hud::update_wag() {

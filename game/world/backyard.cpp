@@ -11,8 +11,15 @@
 #include "engine/io/json.h"
 #include "engine/os/os.h"
 #include "engine/os/random.h"
+#include "engine/render/sub_viewport_container.h"
+#include "engine/scene/camera3d.h"
 #include "engine/scene/environment.h"
+#include "engine/scene/render_world.h"
+#include "engine/scene/sub_viewport.h"
+#include "engine/ui/canvas_layer.h"
+#include "engine/ui/containers.h"
 #include "game/core/game.h"
+#include "game/core/i18n.h"
 #include "game/core/plugin.h"
 #include "game/core/registry.h"
 #include "game/pawn/pet_pawn.h"
@@ -22,6 +29,7 @@
 #include "game/world/magpie.h"
 #include "game/world/need_station.h"
 #include "game/world/squirrel.h"
+#include "game/world/start_watch.h"
 #include "game/world/yard_layout.h"
 
 namespace grivvy {
@@ -209,6 +217,8 @@ void Backyard::_add_yard_events() {
 
 void Backyard::_add_start_players() {
     pawn = _spawn_pet(0);
+    // From now on a pad that is not in play may join by its Start.
+    start_watch_ = add_child(std::make_unique<StartWatch>());
     std::string players = Game::_arg_value(PLAYERS_ARG);
     if (players.empty()) return;
     long n = std::clamp<long>(whole_number(players), 1, MAX_PLAYERS);
@@ -228,12 +238,107 @@ engine::Ref<PetPawn> Backyard::_spawn_pet(int index) {
 
 void Backyard::add_player(int device) {
     if (static_cast<int>(pawns.size()) >= MAX_PLAYERS) return;
+    // 1. The pad is taken for this scene.
     _joined_devices.insert(device);
-    int index = static_cast<int>(pawns.size());
+    const int index = static_cast<int>(pawns.size());
+    // 2. The player's copies of the actions, the features' ones too, move to the pad.
     if (Game* game = Game::get()) game->add_player(index, device);
-    _spawn_pet(index);
-    // Placing the joiner beside player 1, the split screen and the join toast come with the
-    // split-screen views.
+    // 3. Its pet, beside player 1; its camera follows it there from the spawn.
+    engine::Ref<PetPawn> pet = _spawn_pet(index);
+    if (pawn && pet) pet->set_global_position(_join_spot(index));
+    if (pet) pet->velocity = glm::vec3(0.0f);
+    // 4. Every pet in its own view.
+    _lay_out_split();
+    // 5. The greeting.
+    if (Game* game = Game::get()) {
+        game->say(trf("Player %d joined the pack!", {index + 1}), engine::colors::LIGHT_GREEN);
+        game->play_sfx("fanfare");
+    }
+}
+
+glm::vec3 Backyard::_join_spot(int index) const {
+    const PetPawn* first = pawn.get();
+    glm::vec3 spot = first ? first->global_position() : glm::vec3(0.0f);
+    spot += glm::vec3(JOIN_OFFSET.x * static_cast<float>(index), JOIN_OFFSET.y, JOIN_OFFSET.z);
+    // Joiners of one frame, or a pet standing where the next one would land, never overlap:
+    // the spot steps on along x until it is clear of every pet.
+    auto crowded = [this, index](glm::vec3 at) {
+        for (size_t i = 0; i < pawns.size(); ++i) {
+            const PetPawn* other = pawns[i].get();
+            if (!other || static_cast<int>(i) == index) continue;
+            const glm::vec3 d = other->global_position() - at;
+            if (d.x * d.x + d.z * d.z < JOIN_CLEARANCE * JOIN_CLEARANCE) return true;
+        }
+        return false;
+    };
+    for (int step = 0; step < 2 * MAX_PLAYERS && crowded(spot); ++step) spot.x += JOIN_OFFSET.x;
+    return spot;
+}
+
+void Backyard::_lay_out_split() {
+    // 1. The layer and its grid, the first time.
+    if (!_split) {
+        auto* layer = make_child<engine::CanvasLayer>("SplitLayer", SPLIT_LAYER);
+        auto* grid = layer->make_child<engine::GridContainer>("SplitGrid");
+        grid->set_anchors_preset(engine::LayoutPreset::FullRect);
+        grid->set_mouse_filter(engine::MouseFilter::Ignore);
+        grid->set_h_separation(SPLIT_GAP);
+        grid->set_v_separation(SPLIT_GAP);
+        split_layer_ = layer;
+        _split = grid;
+    }
+    // 2. Two columns.
+    engine::GridContainer* grid = _split.get();
+    grid->set_columns(SPLIT_COLUMNS);
+    // 3. A cell for every pet whose camera is not in a view of its own yet.
+    for (const engine::Ref<PetPawn>& ref : pawns) {
+        PetPawn* pet = ref.get();
+        engine::Node3D* rig = pet ? pet->cam_rig.get() : nullptr;
+        if (!rig || dynamic_cast<engine::SubViewport*>(rig->parent())) continue;
+        auto* cell = grid->make_child<engine::SubViewportContainer>("View");
+        cell->set_h_size_flags(engine::size_flags::EXPAND_FILL);
+        cell->set_v_size_flags(engine::size_flags::EXPAND_FILL);
+        auto* view = cell->make_child<engine::SubViewport>();
+        view->set_audio_listener_3d(pet->player_index == 0);
+        rig->reparent(view);
+        if (engine::Camera3D* cam = pet->camera.get()) cam->make_current();
+    }
+    // Quarter-screen views draw at a lower resolution.
+    const std::vector<engine::SubViewport*> views = split_viewports();
+    const float scale = int(views.size()) > SPLIT_COLUMNS ? QUARTER_VIEW_SCALE : 1.0f;
+    for (engine::SubViewport* v : views) v->set_render_scale(scale);
+}
+
+engine::CanvasLayer* Backyard::split_layer() const { return split_layer_.get(); }
+
+std::vector<engine::SubViewport*> Backyard::split_viewports() const {
+    std::vector<engine::SubViewport*> out;
+    if (const engine::GridContainer* grid = _split.get())
+        for (const auto& cell : grid->children())
+            if (auto* c = dynamic_cast<engine::SubViewportContainer*>(cell.get()))
+                if (engine::SubViewport* v = c->viewport()) out.push_back(v);
+    return out;
+}
+
+engine::Viewport* Backyard::view_viewport(const PetPawn* pet) const {
+    engine::SceneTree* t = tree();
+    if (!t) return nullptr;
+    engine::Viewport* main = &t->server<engine::RenderWorld>().main_viewport();
+    const engine::Camera3D* cam = pet ? pet->camera.get() : nullptr;
+    if (camera_merged || !cam || !cam->is_inside_tree()) return main;
+    engine::Viewport* holder = engine::viewport_of(cam);
+    return holder ? holder : main;
+}
+
+void Backyard::process(double) {
+    // The pad poll: the Start watch keeps which unjoined pads hold Start.
+    const StartWatch* watch = start_watch_.get();
+    if (!watch) return;
+    const std::set<int> held = watch->held();
+    for (int device : held) {
+        if (static_cast<int>(pawns.size()) >= MAX_PLAYERS) break;
+        if (!_joined_devices.contains(device)) add_player(device);
+    }
 }
 
 // ---- systems, HUD, harness ----

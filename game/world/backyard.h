@@ -13,13 +13,18 @@
 #include "game/world/world_hooks.h"
 
 namespace engine {
+class CanvasLayer;
 struct Environment;
+class GridContainer;
+class SubViewport;
 class Tween;
+class Viewport;
 }  // namespace engine
 
 namespace grivvy {
 
 class PetPawn;
+class StartWatch;
 
 /// The world: the root of the main scene. When it enters the tree it builds the whole game
 /// scene in code, in a fixed order (environment, static yard, props, fixed actors and yard
@@ -43,6 +48,18 @@ class Backyard : public engine::Node3D, public SniffListener {
         {{-5.5f, 0.0f, 14.0f}, {13.8f, 0.0f, 6.8f}, {-12.6f, 0.0f, -4.6f}}};
 
     static constexpr int MAX_PLAYERS = 4;
+    /// A joiner stands this far from player 1 per player index (x), dropped from this height
+    /// above it (y) (m).
+    static constexpr glm::vec3 JOIN_OFFSET{1.5f, 0.5f, 0.0f};
+    /// No two pets stand closer than this when one joins (m, in the horizontal plane).
+    static constexpr float JOIN_CLEARANCE = 1.2f;
+    /// The split-screen grid: its overlay layer (under the HUD and every other overlay), its
+    /// columns and the gap between its cells (px).
+    static constexpr int SPLIT_LAYER = -1, SPLIT_COLUMNS = 2;
+    static constexpr float SPLIT_GAP = 4.0f;
+    /// Once the grid has two rows, each view draws its 3D world at this part of its cell's
+    /// pixels: four views then cost little more than one on a software rasteriser.
+    static constexpr float QUARTER_VIEW_SCALE = 0.75f;
     /// Where the systems, the yard events' scripts, the HUD and the self-check harness are
     /// registered.
     static constexpr std::string_view SYSTEMS_FOLDER = "game/systems";
@@ -68,7 +85,7 @@ class Backyard : public engine::Node3D, public SniffListener {
     /// The species of every pet; `--species=` sets it.
     std::string player_species = "dog";
     /// The split-screen grid, empty until the first player joins.
-    engine::Ref<engine::Node> _split;
+    engine::Ref<engine::GridContainer> _split;
     /// Joypad devices that joined (player 1's pad, 0, from the start).
     std::set<int> _joined_devices{0};
 
@@ -76,8 +93,19 @@ class Backyard : public engine::Node3D, public SniffListener {
     engine::Node* spawn_placed(const std::shared_ptr<Json>& entry);
     /// Greys the yard while a pet sniffs: both adjustments tweened together over 0.3 s.
     void on_sniff_mode(bool on) override;
-    /// Adds the next player on joypad `device`.
+    /// Adds the next player on joypad `device`: that player's copies of the actions move to
+    /// the pad, its pet stands beside player 1 (clear of every pet), every pet gets its own
+    /// split view, and a toast and a fanfare greet it. Nothing once four pets play.
     void add_player(int device);
+    /// The overlay layer that holds the split-screen grid; null before the first join.
+    engine::CanvasLayer* split_layer() const;
+    /// Every split view of the grid, in grid order (player order); empty before the first
+    /// join.
+    std::vector<engine::SubViewport*> split_viewports() const;
+    /// The view that shows `pet`: the main view while the cameras are merged, without the pet
+    /// or its camera, or while that camera is out of the tree; else the view that holds the
+    /// camera (its split view once there is one).
+    engine::Viewport* view_viewport(const PetPawn* pet) const;
 
     /// Whether a yard event's "script" may be used: a registered plug-in directly in
     /// game/world whose file name begins with "event_".
@@ -85,6 +113,8 @@ class Backyard : public engine::Node3D, public SniffListener {
 
   protected:
     void enter_tree() override;
+    /// The pad poll: an unjoined pad holding Start joins (not while the game is paused).
+    void process(double dt) override;
 
   private:
     // The start-up steps, in the order `enter_tree` runs them.
@@ -105,8 +135,14 @@ class Backyard : public engine::Node3D, public SniffListener {
 
     /// Makes the pet of player `index`, adds it to the world and to `pawns`, and returns it.
     engine::Ref<PetPawn> _spawn_pet(int index);
+    /// Where the joiner of `index` stands: beside player 1, stepped on until no pet is near.
+    glm::vec3 _join_spot(int index) const;
+    /// Gives every pet without one its split view, in the order of `pawns`.
+    void _lay_out_split();
 
     std::shared_ptr<engine::Tween> sniff_tween_;
+    engine::Ref<engine::CanvasLayer> split_layer_;
+    engine::Ref<StartWatch> start_watch_;
 };
 
 }  // namespace grivvy

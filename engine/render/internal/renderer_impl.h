@@ -50,6 +50,7 @@ class Material;
 class MeshInstance3D;
 class RenderWorld;
 class SceneTree;
+class SubViewport;
 class Viewport;
 
 struct Renderer::Impl final : RenderBackend {
@@ -63,6 +64,9 @@ struct Renderer::Impl final : RenderBackend {
     /// The shadow map's region moves in steps of this part of the shadow distance, so that the
     /// cached layer lasts while the camera moves about.
     static constexpr float SHADOW_STEP = 0.125f;
+    /// Split views whose eyes lie within this part of the shadow distance of their middle
+    /// share one shadow map a frame.
+    static constexpr float SHADOW_SHARE_SPREAD = 0.4f;
 
     // Standard material variants: each feature compiled in or out.
     enum Variant : int {
@@ -211,6 +215,7 @@ struct Renderer::Impl final : RenderBackend {
         const DirectionalLight3D* sun = nullptr;
         int variant_bits = 0;  // what every lit draw of the view has: lights, shadows, fog
         Target* target = nullptr;
+        Target* shadow_target = nullptr;       // holds the shadow maps: the view's, or shared
         GLuint shadow_sampled = 0;             // the map the view's draws read
         bool redraw_still = false;             // the still casters' layer is drawn again
         std::vector<glm::ivec4> moving_rects;  // where the moving casters fall in the map
@@ -250,6 +255,16 @@ struct Renderer::Impl final : RenderBackend {
     glm::ivec2 screen_copy_size{0};
     bool screen_drawn = false;
     std::unordered_map<const Viewport*, Target> targets;
+    // One sun shadow map for the split views of a frame: fitted around all their eyes, drawn
+    // by the first of them and read by the others.
+    struct SharedShadow {
+        bool on = false;      // this frame's split views share it
+        bool drawn = false;   // the first of them has drawn it this frame
+        glm::vec3 centre{0};  // the middle of their eyes
+        float spread = 0.0f;  // the farthest eye from the middle (m)
+        GLuint sampled = 0;   // the map they read
+        Target target;        // holds the shared maps
+    } shared_shadow;
     std::unordered_map<const Label3D*, LabelMesh> label_meshes;
     StandardMaterial3D default_material;
     uint64_t frames = 0;
@@ -314,7 +329,9 @@ struct Renderer::Impl final : RenderBackend {
     // ---- one view (view_pass.cpp) ----
 
     void render_view(RenderWorld& world, Viewport& viewport, Target& t, GLuint out_fbo,
-                     glm::ivec2 out_size);
+                     glm::ivec2 out_size, bool shares_shadow = false);
+    /// Whether the split views about to be drawn can share one shadow map, and around where.
+    void plan_shared_shadow(RenderWorld& world, const std::vector<SubViewport*>& views);
     void setup_lights(RenderWorld& world, const Camera3D& camera, float aspect, ViewSetup& v,
                       FrameBlock& block);
 
@@ -356,8 +373,10 @@ struct Renderer::Impl final : RenderBackend {
 
     // ---- shadows (shadow_pass.cpp) ----
 
+    /// Fits the map around `centre` (the eye, or the middle of the eyes that share it),
+    /// widened by `spread` metres.
     void fit_shadow(const Camera3D& camera, const DirectionalLight3D& sun, int map_size,
-                    ViewSetup& v, FrameBlock& block);
+                    glm::vec3 centre, float spread, ViewSetup& v, FrameBlock& block);
     int still_frames(const GeometryInstance3D* g, const Transform3D& t, uint64_t id,
                      uint64_t version);
     void gather_casters(RenderWorld& world, ViewSetup& v);

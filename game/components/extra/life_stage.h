@@ -26,7 +26,7 @@ class PetPawn;
 /// the species, always from the values the pet started with, and may give quirks. Player 1's
 /// pet counts the progress and saves it; the other pets follow the saved stage. An extra
 /// component on every pet, inert when no stages apply.
-class LifeStage : public engine::Node, public StageQuirks, public StageProgress {
+class LifeStage : public engine::Node, public StageQuirks, public StageProgress, public StageName {
   public:
     /// The save section of `Game.extra`: {"version": 1, "stage": id, "milestones": [ids]}.
     static constexpr std::string_view SAVE_KEY = "life_stage";
@@ -59,7 +59,7 @@ class LifeStage : public engine::Node, public StageQuirks, public StageProgress 
 
     /// The current stage record; an empty record past the end or without stages.
     const Json& current_stage() const;
-    std::string current_stage_id() const;
+    std::string current_stage_id() const override;
     /// The index is at or past the last stage.
     bool is_final_stage() const;
     /// StageQuirks: the current stage's `quirks[id]` when both are records, else null.

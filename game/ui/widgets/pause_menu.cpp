@@ -272,6 +272,16 @@ void PauseMenu::open_report() {
     if (auto* window = dynamic_cast<MenuWindow*>(box)) window->open();
 }
 
+engine::Button* PauseMenu::share_toggle() { return _share.get(); }
+
+engine::Label* PauseMenu::share_sub() { return _share_sub.get(); }
+
+engine::Button* PauseMenu::report_row() { return _report.get(); }
+
+float PauseMenu::share_ring_progress() const {
+    return _share_ring ? _share_ring->progress() : 0.0f;
+}
+
 void PauseMenu::reset_holds() {
     restart_t_ = 0.0;
     mouse_on_restart_ = false;

@@ -8,6 +8,7 @@
 #include "engine/ui/control.h"
 #include "game/core/records.h"
 #include "game/ui/hud_widget.h"
+#include "game/ui/pause_menu_hooks.h"
 
 namespace engine {
 class Button;
@@ -26,7 +27,7 @@ class HoldRing;
 /// row that opens the report box, start over and quit. It owns the settings record, the save
 /// section "settings", writes it whole on every close and applies it to the audio, the window
 /// and `Game::borrowers_enabled`. It keeps running while the tree is paused.
-class PauseMenu : public engine::Control, public HudWidget {
+class PauseMenu : public engine::Control, public HudWidget, public PauseMenuHooks {
   public:
     /// How long "Hold to start over" must be held (s).
     static constexpr double HOLD_SECONDS = 3.0;
@@ -45,14 +46,14 @@ class PauseMenu : public engine::Control, public HudWidget {
 
     void setup(HudHost& hud) override;
 
-    bool is_open() const { return visible(); }
+    bool is_open() const override { return visible(); }
     /// Shows the menu on top, pauses the tree, frees the pointer, focuses "Keep playing!".
-    void open();
+    void open() override;
     /// Hides it, unpauses, writes the settings into the save and saves, captures the pointer.
-    void close();
+    void close() override;
     void toggle();
     /// Closes, then opens the report box when there is one.
-    void open_report();
+    void open_report() override;
     /// Stores a setting with its knock-on rules, applies the settings and updates the controls.
     void set_setting(const std::string& key, const Json& value);
     /// Another language than the current one: closes (saving) and reloads the scene in it.
@@ -79,6 +80,14 @@ class PauseMenu : public engine::Control, public HudWidget {
     engine::Ref<engine::PanelContainer> panel;
     double restart_hold() const { return restart_t_; }
     double share_hold() const { return share_t_; }
+
+    // ---- PauseMenuHooks: the same members, for the sharing and report checks ----
+    Json& menu_settings() override { return settings(); }
+    engine::Button* share_toggle() override;
+    engine::Label* share_sub() override;
+    float share_ring_progress() const override;
+    void set_share_down(bool down) override { _share_down = down; }
+    engine::Button* report_row() override;
 
   protected:
     void input(const engine::InputEvent& event) override;

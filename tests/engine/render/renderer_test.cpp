@@ -505,6 +505,60 @@ TEST_F(RendererTest, SplitViewsShowTheirOwnCamerasOnScreen) {
     EXPECT_NEAR(still.g, ground.g, 0.02f);
 }
 
+// Split views near each other draw the sun's shadow map once between them, fitted around all
+// their eyes: each of them still shows the tower's shadow as a view drawn alone does, and so
+// do views too far apart to share.
+TEST_F(RendererTest, SplitViewsNearEachOtherShareTheSunsShadowMap) {
+    build_scene(false);
+    const glm::vec3 d = sun->direction();
+    const glm::vec3 top(0.0f, 2.0f, 0.0f);
+    const glm::vec3 shade = top + d * (-top.y / d.y);
+    const glm::vec3 lit(-shade.x, 0.0f, -shade.z);
+    const glm::ivec2 size(320, 240);
+    SubViewport* v[2]{};
+    Camera3D* c[2]{};
+    for (int i = 0; i < 2; ++i) {
+        v[i] = root()->make_child<SubViewport>();
+        v[i]->set_size(size);
+        v[i]->set_update_mode(Viewport::UpdateMode::Always);
+        c[i] = v[i]->make_child<Camera3D>();
+    }
+    auto place = [&](float apart) {
+        for (int i = 0; i < 2; ++i) {
+            const glm::vec3 dir = glm::normalize(glm::vec3(-0.3f + 0.6f * float(i), 0.45f, 1.0f));
+            c[i]->set_position(glm::vec3(0.0f, 1.0f, 0.0f) + dir * (12.0f + apart * float(i)));
+            c[i]->look_at({0.0f, 1.0f, 0.0f});
+        }
+    };
+    // Sunlit ground against the shadow, in view i.
+    auto contrast = [&](int i) {
+        const Image img = server().capture(*v[i]);
+        auto at = [&](glm::vec3 p) { return c[i]->unproject_position(p, glm::vec2(size)); };
+        return mean(img, at(lit)).luma() / std::max(mean(img, at(shade)).luma(), 1e-3f);
+    };
+
+    auto only = [&](int shown) {
+        for (int i = 0; i < 2; ++i)
+            v[i]->set_update_mode(shown < 0 || shown == i ? Viewport::UpdateMode::Always
+                                                          : Viewport::UpdateMode::Disabled);
+        frame();
+        frame();
+    };
+    for (float apart : {0.0f, 40.0f}) {
+        SCOPED_TRACE(apart);
+        place(apart);
+        float alone[2];
+        for (int i = 0; i < 2; ++i) {
+            only(i);
+            alone[i] = contrast(i);
+        }
+        EXPECT_GT(alone[0], 1.3f);
+        EXPECT_GT(alone[1], 1.1f);
+        only(-1);
+        for (int i = 0; i < 2; ++i) EXPECT_NEAR(contrast(i), alone[i], 0.1f * alone[i]) << i;
+    }
+}
+
 // The interface goes over the 3D view and the split views: a flat rect, a picture from CPU
 // pixels and a split view's picture shown as a texture, each the right way up.
 TEST_F(RendererTest, InterfaceDrawsOverTheViewsWithItsTextures) {

@@ -254,7 +254,10 @@ TEST_F(PauseMenuTest, StartOverHeldThreeSecondsClearsProgressKeepsSettingsAndRel
 
 TEST_F(PauseMenuTest, ATapNeverSharesAHoldDoesAndATapStopsIt) {
     start_menu();
+    // The stand-in takes the real system's place (and name), which would call the board.
+    if (engine::Node* real = yard()->find_child("Online")) yard()->remove_child(real);
     auto* online = yard()->add_child(std::make_unique<FakeSharing>());
+    ASSERT_EQ(online->name(), "Online");
     game().extra()["online"] = Json{{"nickname", "Bob"}};
     menu->open();
     click(*menu->_share);
@@ -290,10 +293,13 @@ TEST_F(PauseMenuTest, ATapNeverSharesAHoldDoesAndATapStopsIt) {
 
 TEST_F(PauseMenuTest, TheReportRowOpensTheReportBoxWhenThereIsOne) {
     start_menu();
+    engine::Node* widgets = menu->parent();
+    if (engine::Node* real = widgets->find_child("ReportBox")) widgets->remove_child(real);
     menu->open();
     click(*menu->_report);
     EXPECT_FALSE(menu->is_open()) << "without a report box it only closes";
-    auto* box = menu->parent()->add_child(std::make_unique<FakeReportBox>());
+    auto* box = widgets->add_child(std::make_unique<FakeReportBox>());
+    ASSERT_EQ(box->name(), "ReportBox");
     menu->open();
     menu->open_report();
     EXPECT_FALSE(menu->is_open());

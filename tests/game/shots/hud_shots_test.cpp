@@ -20,6 +20,7 @@
 #include "engine/io/image_codec.h"
 #include "engine/os/os.h"
 #include "engine/os/random.h"
+#include "engine/scene/sub_viewport.h"
 #include "engine/ui/label.h"
 #include "engine/ui/ui_server.h"
 #include "game/components/mouth_carry.h"
@@ -28,6 +29,7 @@
 #include "game/core/i18n.h"
 #include "game/core/services.h"
 #include "game/pawn/pet_pawn.h"
+#include "game/systems/coop_camera.h"
 #include "game/ui/dares_panel.h"
 #include "game/ui/help_card.h"
 #include "game/ui/hud.h"
@@ -209,10 +211,15 @@ TEST_F(HudShots, PortugueseAndHelpCard) {
     EXPECT_GT(card.y1 - card.y0, 200) << "every row of the card";
 }
 
-// Two players: side-by-side panes, each with its tag, wag bar and need icon.
+// Two players: side-by-side panes over their split views, each with its tag, wag bar and need
+// icon.
 TEST_F(HudShots, TwoPlayersPanes) {
     open({1280, 720}, {"--players=2"});
     ASSERT_EQ(world->pawns.size(), 2u);
+    // The two pets stand close: kept in split screen.
+    auto* coop = dynamic_cast<CoopCamera*>(world->find_child("CoopCamera"));
+    ASSERT_NE(coop, nullptr);
+    coop->enabled = false;
     auto* needs = world->pawns[1]->get_component_as<Needs>("needs");
     ASSERT_NE(needs, nullptr);
     needs->set_level("slurp", 5.0f);
@@ -228,9 +235,15 @@ TEST_F(HudShots, TwoPlayersPanes) {
     EXPECT_TRUE(hud->_panes[1].need->visible());
     const engine::Image img = shoot("hud_two_panes");
     ASSERT_FALSE(img.empty());
+    // The right pane covers player 2's view, right of the 4 px gap between the views.
     const Box right = window_box(*hud->_panes[1].pane);
-    EXPECT_EQ(right.x0, 640);
+    EXPECT_EQ(right.x0, 642);
     EXPECT_EQ(right.x1, 1280);
+    const std::vector<engine::SubViewport*> views = world->split_viewports();
+    ASSERT_EQ(views.size(), 2u);
+    const Box view = window_box(*dynamic_cast<engine::Control*>(views[1]->parent()));
+    EXPECT_EQ(right.x0, view.x0);
+    EXPECT_EQ(right.y1, view.y1);
 }
 
 // The need icon's four glyphs and the plain dot, large, on a plain screen: each glyph in its

@@ -99,6 +99,7 @@ struct KidAndRopeShots : ::testing::Test {
         return img;
     }
     engine::Camera3D* camera(vec3 at, vec3 look) {
+        shots::main_view_only(*world);
         auto* cam = world->make_child<engine::Camera3D>("ShotCam");
         cam->set_fov(50.0f);
         cam->set_position(at);

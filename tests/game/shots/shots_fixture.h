@@ -122,6 +122,14 @@ inline void hide_hud(engine::SceneTree& tree) {
         hud->hide();
 }
 
+/// Shows the main view alone, for a picture through a camera of the test's own while two or
+/// more pets play: the split views hidden and the co-op camera stopped where it stands.
+inline void main_view_only(Backyard& world) {
+    if (engine::Node* coop = world.find_child("CoopCamera"))
+        coop->set_process_mode(engine::ProcessMode::Disabled);
+    if (engine::CanvasLayer* layer = world.split_layer()) layer->hide();
+}
+
 struct YardShots : ::testing::Test {
     ScopedEnv no_x11{"DISPLAY", std::nullopt};
     ScopedEnv no_wayland{"WAYLAND_DISPLAY", std::nullopt};

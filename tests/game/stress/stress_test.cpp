@@ -10,9 +10,9 @@
 #include "engine/scene/environment.h"
 #include "engine/scene/render_world.h"
 #include "game/components/autonomy.h"
-#include "game/core/hooks.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/stress/stress.h"
+#include "game/systems/coop_camera.h"
 #include "game/world/prop.h"
 #include "game/world/world_fixture.h"
 
@@ -21,14 +21,6 @@ using namespace grivvy;
 namespace {
 
 using Q = Stress::Quality;
-
-/// Notes being switched off (stands in for the autonomy and the co-op camera).
-class SwitchProbe : public engine::Node, public Switchable {
-  public:
-    using Node::Node;
-    bool enabled = true;
-    void set_enabled(bool on) override { enabled = on; }
-};
 
 int extra_props_alive(const Stress& s) {
     return int(std::count_if(s.extra_props.begin(), s.extra_props.end(),
@@ -77,7 +69,8 @@ TEST_F(StressTest, RunsEachStepPrintsItsLineAndWritesTheTable) {
     // The pet's autonomy and the co-op camera are switched off.
     engine::Ref<Autonomy> autonomy(stress->pawn->get_component_as<Autonomy>("autonomy"));
     ASSERT_TRUE(autonomy);
-    auto* coop = stress->make_child<SwitchProbe>("CoopCamera");
+    engine::Ref<CoopCamera> coop(dynamic_cast<CoopCamera*>(stress->find_child("CoopCamera")));
+    ASSERT_TRUE(coop);
     run_to_end();
     EXPECT_EQ(tree->exit_code(), 0);
     EXPECT_FALSE(autonomy->enabled);

@@ -356,6 +356,9 @@ TEST_F(TugRopeTest, CarriedOutOfTheYardOrFreedFromOutsideARopeIsLaidAfresh) {
 
 TEST_F(TugRopeTest, TwoPetsPullingForHalfAMinuteNeitherTearNorFlingTheRope) {
     start({"--players=2"});
+    // Player 2 on the ground beside player 1, where this run of tugs was tuned (a joiner drops
+    // in from half a metre up).
+    place(1, {1.6f, 0.2f, 5.0f}, {1.6f, 0.2f, 0.0f});
     rope().build_rope();
     std::vector<Link> pins = links();
     ASSERT_EQ(pins.size(), size_t(TugRope::SEGMENTS + 1));

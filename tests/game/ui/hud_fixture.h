@@ -9,6 +9,7 @@
 #include "game/pawn/pet_pawn.h"
 #include "game/ui/hud.h"
 #include "game/ui/prompts.h"
+#include "game/ui/widgets/touch_controls.h"
 #include "game/world/world_fixture.h"
 
 /// The shipped yard with its HUD, headless, the prompt flags reset around each test.
@@ -21,6 +22,9 @@ struct HudFixture : WorldFixture {
     }
     void TearDown() override {
         grivvy::Prompts::p0_pad = false;
+        // A run with "--touch" leaves both on.
+        grivvy::Prompts::touch = false;
+        grivvy::TouchControls::enabled = false;
         WorldFixture::TearDown();
     }
 

@@ -319,9 +319,8 @@ TEST_F(HudTest, WishesPanelNamesThePetAndEachWish) {
 }
 
 TEST_F(HudTest, TouchControlsLeaveTheRightSideToTheirButtons) {
-    TouchControls::enabled = true;
-    start_hud();
-    TouchControls::enabled = false;
+    start_hud({"--touch"});
+    ASSERT_TRUE(TouchControls::enabled);
     tree->step();  // the panels fit their content every frame
     engine::UiServer::of(*tree).update_layout();
     // The dares top-left under the bones line, the wishes right under them, the card top centre.

@@ -1,4 +1,5 @@
 #include "engine/scene/camera3d.h"
+#include "engine/scene/viewport.h"
 #include "game/pawn/pet_pawn.h"
 #include "world_fixture.h"
 
@@ -50,15 +51,20 @@ TEST_F(PetSpawnTest, EveryPetOfTheStartTakesTheSpeciesArgumentBeforeSystemsAttac
     EXPECT_EQ(world->pawns[1]->act("jump"), "p2_jump");
 }
 
-TEST_F(PetSpawnTest, PlayerOnesCameraStaysTheMainViewWhenOthersJoin) {
+TEST_F(PetSpawnTest, EveryPetOfTheStartWatchesThroughItsOwnCamera) {
     start_world({"--players=3"});
     ASSERT_EQ(world->pawns.size(), 3u);
     run_for(0.1);
-    EXPECT_TRUE(world->pawns[0]->camera->is_current());
-    for (size_t i = 1; i < world->pawns.size(); ++i)
-        EXPECT_FALSE(world->pawns[i]->camera->is_current()) << i;
-    // Without player 1's pet a joiner's camera takes over, so the view never goes blank.
+    // Each pet's camera is the current one of its own split view.
+    for (size_t i = 0; i < world->pawns.size(); ++i) {
+        EXPECT_TRUE(world->pawns[i]->camera->is_current()) << i;
+        EXPECT_EQ(world->view_viewport(world->pawns[i].get()),
+                  engine::viewport_of(world->pawns[i]->camera.get()))
+            << i;
+    }
+    // Without player 1's pet the others keep their views.
     world->pawns[0]->queue_free();
     tree->step();
     EXPECT_TRUE(world->pawns[1]->camera->is_current());
+    EXPECT_TRUE(world->pawns[2]->camera->is_current());
 }

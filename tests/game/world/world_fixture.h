@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/scene/node3d.h"
@@ -33,6 +34,13 @@ struct WorldFixture : CoreFixture {
         tree->change_scene_to(std::make_unique<engine::Node3D>("Root"));
         tree->step();
         return dynamic_cast<engine::Node3D*>(tree->current_scene());
+    }
+
+    /// A widget of the world's HUD by its node name (null without the HUD or that widget).
+    engine::Node* hud_widget(std::string_view name) const {
+        engine::Node* hud = world ? world->find_child("Hud") : nullptr;
+        engine::Node* root = hud ? hud->find_child("Root") : nullptr;
+        return root ? root->find_child(name) : nullptr;
     }
 
     /// Steps the tree for about `seconds`.
