@@ -83,6 +83,12 @@ class RenderServer : public TreeServer {
     bool main_3d_enabled() const { return main_3d_; }
     void set_main_3d_enabled(bool on) { main_3d_ = on; }
 
+    /// While on, the renderer prepares the shaders and driver states a lit, shadowed 3D view
+    /// needs, a little each frame from a few frames on, so that a menu's first 3D frame does
+    /// not wait for the driver to compile them. A menu turns it on while it idles.
+    bool warm_up() const { return warm_up_; }
+    void set_warm_up(bool on) { warm_up_ = on; }
+
     RenderSettings& settings() { return settings_; }
     const RenderSettings& settings() const { return settings_; }
 
@@ -112,6 +118,7 @@ class RenderServer : public TreeServer {
     std::string method_ = "headless";
     std::vector<ShownView> shown_;
     bool main_3d_ = true;
+    bool warm_up_ = false;
     RenderSettings settings_;
 };
 

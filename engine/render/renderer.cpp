@@ -43,6 +43,7 @@ std::string skinned_defines() {
 
 Renderer::Impl::~Impl() {
     server.detach();
+    warm.reset();
     for (auto& [v, t] : targets) free_target(t);
     free_target(shared_shadow.target);
     GLuint buffers[] = {frame_ubo, stream_vbo, label_vbo, canvas_vbo, canvas_ebo};
@@ -212,6 +213,7 @@ void Renderer::Impl::draw(glm::ivec2 size) {
     compose_views(size);
     if (ui_list) draw_interface(*ui_list, size);
     copy_screen(size);
+    if (server.warm_up()) warm_step();
 
     // Leave the state the App's clear and other GL users expect.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -16,6 +16,7 @@
 #include "engine/io/json.h"
 #include "engine/io/paths.h"
 #include "engine/os/os.h"
+#include "engine/render/render_server.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
@@ -242,7 +243,9 @@ void Title::enter_tree() {
         game->remove_meta(std::string(FOCUS_META));
     }
     focus_first(std::move(focus));
-    // 7. The title's own picture.
+    // 7. While the title idles, the renderer prepares the yard's shaders.
+    tree()->server<engine::RenderServer>().set_warm_up(true);
+    // 8. The title's own picture.
     if (std::find(args.begin(), args.end(), SHOT_FLAG) != args.end()) run(take_picture());
 }
 

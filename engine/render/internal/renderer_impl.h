@@ -396,6 +396,19 @@ struct Renderer::Impl final : RenderBackend {
     void ssao_pass(Target& t, const ViewSetup& v);
     void post_pass(Target& t, const Environment& env, bool ao, GLuint out_fbo, glm::ivec2 out_size);
 
+    // ---- warming the driver's shaders (warm_pass.cpp) ----
+
+    /// A small hidden scene of the kinds of surface a lit view draws, shown a part more each
+    /// step, and the target it is drawn into.
+    struct WarmUp;
+    struct WarmUpDeleter {
+        void operator()(WarmUp* w) const;
+    };
+    std::unique_ptr<WarmUp, WarmUpDeleter> warm;
+    bool warm_done = false;
+    int warm_wait = 0;  // frames drawn since the warm-up was asked for
+    void warm_step();
+
     // ---- 2D (canvas_pass.cpp) ----
 
     void begin_canvas(glm::vec2 target);

@@ -775,3 +775,22 @@ TEST_F(RendererTest, FlatLayersFarOffStayOverTheGround) {
     }
     EXPECT_EQ(ground_showing, 0);
 }
+
+// The hidden warm-up scene must leave no trace: not in the picture, not in the frame's figures,
+// and it ends by itself.
+TEST_F(RendererTest, ShaderWarmUpLeavesThePictureAsItWas) {
+    build_scene();
+    particles->set_visible(false);  // the only thing that moves on its own
+    frame();
+    const Image before = frame();
+    const int calls = server().draw_calls();
+    const glm::vec2 middle = glm::vec2(SCREEN) * 0.5f;
+    server().set_warm_up(true);
+    for (int i = 0; i < 30 && server().warm_up(); ++i) {
+        Image during = frame();
+        EXPECT_EQ(changed_pixels(before, during, middle, SCREEN.x / 2), 0) << "frame " << i;
+        EXPECT_EQ(server().draw_calls(), calls) << "frame " << i;
+    }
+    EXPECT_FALSE(server().warm_up()) << "the warm-up never ended";
+    EXPECT_EQ(changed_pixels(before, frame(), middle, SCREEN.x / 2), 0);
+}
