@@ -150,8 +150,7 @@ inline void save_shot(const std::string& name, const engine::Image& img) {
 }
 
 /// The game in a GL window on SDL's offscreen driver, with no sound card and a user folder of
-/// its own. Tests start it with `start_yard` (from SetUp) and check
-/// `HasFatalFailure() || IsSkipped()` before going on.
+/// its own. Tests start it with `start_yard` from SetUp and go on only when `started()`.
 struct WindowShots : ::testing::Test {
     ScopedEnv no_x11{"DISPLAY", std::nullopt};
     ScopedEnv no_wayland{"WAYLAND_DISPLAY", std::nullopt};
