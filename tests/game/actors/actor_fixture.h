@@ -10,9 +10,9 @@
 #include "game/components/autonomy.h"
 #include "game/components/mouth_carry.h"
 #include "game/pawn/pet_pawn.h"
+#include "game/world/bot_pet_fixture.h"
 #include "game/world/prop.h"
 #include "game/world/speech_bubble.h"
-#include "game/world/world_fixture.h"
 
 namespace actor_test {
 
@@ -23,8 +23,7 @@ using glm::vec3;
 /// The real yard on the shipped data with player 1's pet, driven by bot input through the real
 /// input map, and every game event and toast noted. Verbs that are not in the game yet are
 /// called through their actor hooks exactly as the verb calls them.
-struct ActorTest : WorldFixture {
-    PetPawn* pet = nullptr;
+struct ActorTest : BotPetFixture {
     Bite* bite = nullptr;
     std::vector<std::pair<std::string, Json>> events;
     std::vector<std::string> toasts;
@@ -76,36 +75,6 @@ struct ActorTest : WorldFixture {
         pet->set_global_position(at);
         pet->look_at({toward.x, at.y, toward.z});
         pet->velocity = vec3(0.0f);
-    }
-    /// One frame of bot input toward `target` on the ground; true once within `reach` (then
-    /// the pet stops).
-    bool steer(vec3 target, float reach) {
-        vec3 d = target - pet->global_position();
-        d.y = 0.0f;
-        if (glm::length(d) < reach) {
-            pet->bot_input = {0.0f, 0.0f};
-            return true;
-        }
-        d = glm::normalize(d);
-        // The stick is read relative to the camera's heading.
-        const float c = std::cos(pet->cam_yaw), s = std::sin(pet->cam_yaw);
-        pet->bot_input = {d.x * c - d.z * s, d.x * s + d.z * c};
-        tree->step();
-        return false;
-    }
-    bool walk_to(vec3 target, float reach = 0.5f, double limit = 20.0) {
-        for (int f = 0; f < int(limit * 60); ++f)
-            if (steer(target, reach)) return true;
-        pet->bot_input = {0.0f, 0.0f};
-        return false;
-    }
-    /// A tap of this player's bite button, through the input map as a pad or key would.
-    void tap_bite() {
-        auto& in = engine::InputMap::of(*tree);
-        in.action_press(pet->act("bite"));
-        tree->step();
-        in.action_release(pet->act("bite"));
-        tree->step();
     }
     /// Runs at `node` until it is the bite's candidate, then bites; true when the pet then
     /// holds something (false also when what it bit was taken from it at once).

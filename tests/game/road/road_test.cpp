@@ -10,9 +10,9 @@
 #include "engine/scene/label3d.h"
 #include "game/components/mouth_carry.h"
 #include "game/pawn/pet_pawn.h"
+#include "game/world/bot_pet_fixture.h"
 #include "game/world/ghost_blueprint.h"
 #include "game/world/prop.h"
-#include "game/world/world_fixture.h"
 
 using namespace grivvy;
 namespace ej = engine::json;
@@ -26,8 +26,7 @@ constexpr vec3 CROSSING{-9.0f, 0.0f, -2.0f};
 constexpr vec3 DOORSTEP{-10.0f, 0.0f, -9.0f};
 constexpr vec3 PLANK_TURN{-10.5f, 0.0f, -4.5f};
 
-struct RoadTest : WorldFixture {
-    PetPawn* pet = nullptr;
+struct RoadTest : BotPetFixture {
     Bite* bite = nullptr;
     GhostBlueprint* site = nullptr;
     std::vector<std::string> order;  // every game event, in the order raised
@@ -47,36 +46,6 @@ struct RoadTest : WorldFixture {
         run_for(0.5);  // the pet lands
     }
 
-    /// One physics and drawn frame of bot input toward `target` on the ground; true once the
-    /// pet is within `reach` of it (and then it stops).
-    bool steer(vec3 target, float reach) {
-        vec3 d = target - pet->global_position();
-        d.y = 0.0f;
-        if (glm::length(d) < reach) {
-            pet->bot_input = {0.0f, 0.0f};
-            return true;
-        }
-        d = glm::normalize(d);
-        // The stick is read relative to the camera's heading.
-        const float c = std::cos(pet->cam_yaw), s = std::sin(pet->cam_yaw);
-        pet->bot_input = {d.x * c - d.z * s, d.x * s + d.z * c};
-        tree->step();
-        return false;
-    }
-    bool walk_to(vec3 target, float reach = 0.5f, double limit = 20.0) {
-        for (int f = 0; f < int(limit * 60); ++f)
-            if (steer(target, reach)) return true;
-        pet->bot_input = {0.0f, 0.0f};
-        return false;
-    }
-    /// A tap of this player's bite button, through the input map as a pad or key would.
-    void tap_bite() {
-        auto& in = engine::InputMap::of(*tree);
-        in.action_press(pet->act("bite"));
-        tree->step();
-        in.action_release(pet->act("bite"));
-        tree->step();
-    }
     /// Runs at `prop` until it is the bite's candidate, then bites it.
     bool fetch(Prop* prop, double limit = 20.0) {
         engine::Ref<Prop> target(prop);

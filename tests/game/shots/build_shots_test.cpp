@@ -5,17 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <system_error>
 
-#include "engine/app/app.h"
-#include "engine/app/window.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/image_codec.h"
 #include "engine/io/json.h"
 #include "engine/os/os.h"
 #include "engine/os/random.h"
@@ -25,14 +18,11 @@
 #include "game/components/build_mode.h"
 #include "game/core/game.h"
 #include "game/core/registry.h"
-#include "game/core/services.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/world/backyard.h"
 #include "game/world/ghost_blueprint.h"
 #include "game/world/prop.h"
 #include "shots_fixture.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
 
 using namespace grivvy;
 using glm::vec2;
@@ -40,20 +30,12 @@ using glm::vec3;
 
 namespace {
 
-constexpr int WIDTH = 1280, HEIGHT = 720;
+using shots::clip;
+using shots::HEIGHT;
+using shots::Rect;
+using shots::WIDTH;
 
-struct Rect {
-    int x0, y0, x1, y1;  // x1, y1 exclusive
-};
-
-Rect clip(Rect r) {
-    return {std::clamp(r.x0, 0, WIDTH), std::clamp(r.y0, 0, HEIGHT), std::clamp(r.x1, 0, WIDTH),
-            std::clamp(r.y1, 0, HEIGHT)};
-}
-
-const uint8_t* px(const engine::Image& img, int x, int y) {
-    return img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
-}
+using shots::px;
 
 /// The share (0..1) of the pixels of `r` for which `test` holds.
 template <class Test>
@@ -65,24 +47,8 @@ float share(const engine::Image& img, Rect r, Test test) {
     return n ? float(hits) / float(n) : 0.0f;
 }
 
-/// Hue (degrees), saturation and value of a pixel.
-struct Hsv {
-    float h, s, v;
-};
-Hsv hsv(const uint8_t* p) {
-    const float r = p[0] / 255.0f, g = p[1] / 255.0f, b = p[2] / 255.0f;
-    const float hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
-    float h = 0.0f;
-    if (d > 1e-6f) {
-        if (hi == r)
-            h = 60.0f * std::fmod((g - b) / d + 6.0f, 6.0f);
-        else if (hi == g)
-            h = 60.0f * ((b - r) / d + 2.0f);
-        else
-            h = 60.0f * ((r - g) / d + 4.0f);
-    }
-    return {h, hi > 0.0f ? d / hi : 0.0f, hi};
-}
+using shots::Hsv;
+using shots::hsv;
 
 bool site_cyan(const uint8_t* p) {
     Hsv c = hsv(p);
@@ -93,55 +59,18 @@ bool wall_brown(const uint8_t* p) {
     return c.h >= 12 && c.h <= 40 && c.s >= 0.4f && c.v >= 0.12f && c.v <= 0.8f;
 }
 
-struct BuildShots : ::testing::Test {
-    ScopedEnv no_x11{"DISPLAY", std::nullopt};
-    ScopedEnv no_wayland{"WAYLAND_DISPLAY", std::nullopt};
-    ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
-    ScopedEnv no_sound_card{"SDL_AUDIODRIVER", "dummy"};
-    TempUserDir user_dir;
-    std::unique_ptr<engine::App> app;
-    Backyard* world = nullptr;
-    PetPawn* pet = nullptr;
+struct BuildShots : shots::YardShots {
     BuildMode* build = nullptr;
 
     void SetUp() override {
-        engine::os::set_args({});
-        engine::os::global_random().set_seed(7);
-        engine::os::set_fixed_seed(7);
-        engine::AppSettings settings;
-        settings.window_size = {WIDTH, HEIGHT};
-        settings.vsync = false;
-        app = std::make_unique<engine::App>(settings);
-        if (app->headless()) GTEST_SKIP() << "no GL window on the offscreen driver";
-        start_services(app->tree());
-        app->tree().change_scene_to(std::make_unique<Backyard>());
-        frame();
-        world = dynamic_cast<Backyard*>(app->tree().current_scene());
-        shots::hide_hud(app->tree());
-        ASSERT_NE(world, nullptr);
-        pet = world->pawn.get();
-        ASSERT_NE(pet, nullptr);
+        YardShots::SetUp();
+        if (!started()) return;
         build = pet->get_component_as<BuildMode>("build");
         ASSERT_NE(build, nullptr);
     }
-    void TearDown() override { app.reset(); }
-
-    void advance(double seconds) { app->tree().step(int(seconds * 60.0 + 0.5)); }
-    void frame() { app->run_frame(1.0 / 60.0); }
+    /// The next drawn frame, saved only when `keep`.
     engine::Image shoot(const std::string& name, bool keep = true) {
-        engine::Window* window = app->window();
-        if (!window) return {};
-        window->request_capture();
-        frame();
-        engine::Image img = window->last_capture();
-        if (img.empty()) return {};
-        const char* dir = std::getenv("GRIVVY_RENDER_SHOTS");
-        if (keep && dir) {
-            std::error_code ec;
-            std::filesystem::create_directories(dir, ec);
-            EXPECT_TRUE(engine::io::save_png(std::filesystem::path(dir) / (name + ".png"), img));
-        }
-        return img;
+        return YardShots::shoot(keep ? name : "");
     }
     /// The screen box of a box of `size` centred at `pose`, as `cam` shows it.
     static Rect rect_of(const engine::Camera3D& cam, const engine::Transform3D& pose, vec3 size) {

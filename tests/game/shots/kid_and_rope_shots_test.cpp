@@ -5,32 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "engine/app/app.h"
-#include "engine/app/window.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/image_codec.h"
 #include "engine/os/os.h"
 #include "engine/os/random.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/label3d.h"
 #include "game/components/mouth_carry.h"
-#include "game/core/services.h"
 #include "game/family_kid/kid.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/systems/family_kid.h"
 #include "game/systems/tug_rope.h"
 #include "game/world/backyard.h"
 #include "game/world/prop.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
 #include "shots_fixture.h"
 
 using namespace grivvy;
@@ -39,8 +29,6 @@ using glm::vec3;
 
 namespace {
 
-constexpr int WIDTH = 1280, HEIGHT = 720;
-
 /// How many pixels within `radius` px of `at` pass `test` (r, g, b in 0..255).
 template <class Test>
 int pixels_near(const engine::Image& img, vec2 at, int radius, Test test) {
@@ -48,64 +36,23 @@ int pixels_near(const engine::Image& img, vec2 at, int radius, Test test) {
     for (int y = int(at.y) - radius; y <= int(at.y) + radius; ++y)
         for (int x = int(at.x) - radius; x <= int(at.x) + radius; ++x) {
             if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) continue;
-            const uint8_t* p = img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
+            const uint8_t* p =
+                img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
             n += test(p[0], p[1], p[2]) ? 1 : 0;
         }
     return n;
 }
 
-struct KidAndRopeShots : ::testing::Test {
-    ScopedEnv no_x11{"DISPLAY", std::nullopt};
-    ScopedEnv no_wayland{"WAYLAND_DISPLAY", std::nullopt};
-    ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
-    ScopedEnv no_sound_card{"SDL_AUDIODRIVER", "dummy"};
-    TempUserDir user_dir;
-    std::unique_ptr<engine::App> app;
-    Backyard* world = nullptr;
-
+struct KidAndRopeShots : shots::WindowShots {
     void start(std::vector<std::string> args = {}) {
-        engine::os::set_args(std::move(args));
-        engine::AppSettings settings;
-        settings.window_size = {WIDTH, HEIGHT};
-        settings.vsync = false;
-        app = std::make_unique<engine::App>(settings);
-        if (app->headless()) GTEST_SKIP() << "no GL window on the offscreen driver";
-        start_services(app->tree());
-        app->tree().change_scene_to(std::make_unique<Backyard>());
-        app->run_frame(1.0 / 60.0);
-        world = dynamic_cast<Backyard*>(app->tree().current_scene());
-        shots::hide_hud(app->tree());
-        ASSERT_NE(world, nullptr);
+        start_yard({.args = std::move(args), .fixed_seed = false, .hud = false});
+        if (!started()) return;
         engine::os::global_random().set_seed(5);
     }
-    void TearDown() override {
-        app.reset();
-        engine::os::set_args({});
-    }
-
-    void advance(double seconds) { app->tree().step(int(seconds * 60.0 + 0.5)); }
-    engine::Image shoot(const std::string& name) {
-        engine::Window* window = app->window();
-        if (!window) return {};
-        window->request_capture();
-        app->run_frame(1.0 / 60.0);
-        engine::Image img = window->last_capture();
-        if (img.empty()) return {};
-        if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS")) {
-            std::error_code ec;
-            std::filesystem::create_directories(dir, ec);
-            EXPECT_TRUE(engine::io::save_png(std::filesystem::path(dir) / (name + ".png"), img));
-        }
-        return img;
-    }
+    /// The main view alone, through a camera of the test's own.
     engine::Camera3D* camera(vec3 at, vec3 look) {
         shots::main_view_only(*world);
-        auto* cam = world->make_child<engine::Camera3D>("ShotCam");
-        cam->set_fov(50.0f);
-        cam->set_position(at);
-        cam->look_at(look);
-        cam->make_current();
-        return cam;
+        return watch(at, look);
     }
     static void place(PetPawn& pet, vec3 pos, vec3 look_at) {
         pet.set_global_position(pos);

@@ -6,30 +6,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <system_error>
 
-#include "engine/app/app.h"
-#include "engine/app/window.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/image_codec.h"
 #include "engine/os/os.h"
 #include "engine/os/random.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_instance3d.h"
 #include "game/components/element_state.h"
 #include "game/components/sniff.h"
-#include "game/core/services.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/world/backyard.h"
 #include "game/world/prop.h"
 #include "shots_fixture.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
 
 using namespace grivvy;
 using glm::vec2;
@@ -37,11 +27,10 @@ using glm::vec3;
 
 namespace {
 
-constexpr int WIDTH = 1280, HEIGHT = 720;
+using shots::HEIGHT;
+using shots::WIDTH;
 
-struct Rect {
-    int x0, y0, x1, y1;  // x1, y1 exclusive
-};
+using shots::Rect;
 
 /// Mean value (brightness, 0..1) and saturation (0..1) of the pixels of `r`.
 struct Tone {
@@ -64,61 +53,7 @@ Tone tone(const engine::Image& img, Rect r) {
     return n ? Tone{float(v / n), float(s / n)} : Tone{};
 }
 
-struct PetStateShots : ::testing::Test {
-    ScopedEnv no_x11{"DISPLAY", std::nullopt};
-    ScopedEnv no_wayland{"WAYLAND_DISPLAY", std::nullopt};
-    ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
-    ScopedEnv no_sound_card{"SDL_AUDIODRIVER", "dummy"};
-    TempUserDir user_dir;
-    std::unique_ptr<engine::App> app;
-    Backyard* world = nullptr;
-    PetPawn* pet = nullptr;
-
-    void SetUp() override {
-        engine::os::set_args({});
-        engine::os::global_random().set_seed(7);
-        engine::os::set_fixed_seed(7);
-        engine::AppSettings settings;
-        settings.window_size = {WIDTH, HEIGHT};
-        settings.vsync = false;
-        app = std::make_unique<engine::App>(settings);
-        if (app->headless()) GTEST_SKIP() << "no GL window on the offscreen driver";
-        start_services(app->tree());
-        app->tree().change_scene_to(std::make_unique<Backyard>());
-        app->run_frame(1.0 / 60.0);
-        world = dynamic_cast<Backyard*>(app->tree().current_scene());
-        shots::hide_hud(app->tree());
-        ASSERT_NE(world, nullptr);
-        pet = world->pawn.get();
-        ASSERT_NE(pet, nullptr);
-    }
-    void TearDown() override { app.reset(); }
-
-    void advance(double seconds) { app->tree().step(int(seconds * 60.0 + 0.5)); }
-    /// The next drawn frame, saved as `<name>.png` when GRIVVY_RENDER_SHOTS names a folder.
-    engine::Image shoot(const std::string& name) {
-        engine::Window* window = app->window();
-        if (!window) return {};
-        window->request_capture();
-        app->run_frame(1.0 / 60.0);
-        engine::Image img = window->last_capture();
-        if (img.empty()) return {};
-        if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS")) {
-            std::error_code ec;
-            std::filesystem::create_directories(dir, ec);
-            EXPECT_TRUE(engine::io::save_png(std::filesystem::path(dir) / (name + ".png"), img));
-        }
-        return img;
-    }
-    /// The screen box of a sphere of `radius` (m) around `at`, seen by `cam`.
-    static Rect around(const engine::Camera3D& cam, vec3 at, float radius) {
-        const vec2 c = cam.unproject_position(at, vec2(WIDTH, HEIGHT));
-        const vec3 up = cam.global_transform().basis[1];
-        const float r =
-            glm::length(cam.unproject_position(at + up * radius, vec2(WIDTH, HEIGHT)) - c);
-        return {int(c.x - r), int(c.y - r), int(c.x + r), int(c.y + r)};
-    }
-};
+struct PetStateShots : shots::YardShots {};
 
 }  // namespace
 
@@ -142,7 +77,7 @@ TEST_F(PetStateShots, MuddyDogLeavesPrints) {
     pet->set_global_position(stop + vec3(0.0f, 0.2f, 0.0f));
     advance(0.3);
     const vec3 coat_at = pet->global_position() + vec3(0, 0.45f, 0);
-    const Tone clean = tone(shoot("clean_dog"), around(*cam, coat_at, 0.15f));
+    const Tone clean = tone(shoot("clean_dog"), sphere_box(*cam, coat_at, 0.15f));
 
     // Muddy, trotting back up the path to the same spot.
     pet->set_global_position(stop + vec3(0.0f, 0.2f, 4.0f));
@@ -159,12 +94,13 @@ TEST_F(PetStateShots, MuddyDogLeavesPrints) {
     ASSERT_GE(element->_prints().size(), 4u);
     engine::Image img = shoot("muddy_dog");
     ASSERT_FALSE(img.empty());
-    const Tone muddy = tone(img, around(*cam, pet->global_position() + vec3(0, 0.45f, 0), 0.15f));
+    const Tone muddy =
+        tone(img, sphere_box(*cam, pet->global_position() + vec3(0, 0.45f, 0), 0.15f));
     EXPECT_LT(muddy.value, clean.value * 0.8f) << "the coat darkened by mud";
     // A print behind the pet: dark brown on the lighter path.
     const vec3 print = element->_prints().front()->global_position();
-    const Tone under_print = tone(img, around(*cam, print, 0.04f));
-    const Tone beside = tone(img, around(*cam, print + vec3(0.35f, 0, 0), 0.04f));
+    const Tone under_print = tone(img, sphere_box(*cam, print, 0.04f));
+    const Tone beside = tone(img, sphere_box(*cam, print + vec3(0.35f, 0, 0), 0.04f));
     EXPECT_LT(under_print.value, beside.value) << "a paw print on the ground";
 }
 
@@ -185,7 +121,7 @@ TEST_F(PetStateShots, SniffModeGreysTheYard) {
             crate = p;
     ASSERT_NE(crate, nullptr);
     const Rect lawn{0, HEIGHT / 3, WIDTH, HEIGHT};
-    const Rect on_crate = around(*cam, crate->global_position(), 0.2f);
+    const Rect on_crate = sphere_box(*cam, crate->global_position(), 0.2f);
     engine::Image colour = shoot("yard_colour");
     const Tone before = tone(colour, lawn);
     const Tone crate_before = tone(colour, on_crate);

@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/app/app.h"
 #include "engine/app/window.h"
@@ -47,6 +49,11 @@ constexpr vec3 PET_BESIDE{-1.9f, 0.2f, 1.0f};
 struct Hsv {
     float h, s, v;  // degrees, 0..1, 0..1
 };
+
+/// The pixel at (x, y) of `img`: its red, green, blue and alpha bytes.
+inline const uint8_t* px(const engine::Image& img, int x, int y) {
+    return img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
+}
 
 inline Hsv hsv(const uint8_t* p) {
     const float r = p[0] / 255.0f, g = p[1] / 255.0f, b = p[2] / 255.0f;
@@ -100,8 +107,9 @@ inline float share(const engine::Image& img, Rect r, Kind kind) {
     return n ? float(hits) / float(n) : 0.0f;
 }
 
-/// A drawn frame rather than a cleared or flat one: many colours, none of them over most of it.
-inline void expect_not_blank(const engine::Image& img) {
+/// A drawn frame rather than a cleared or flat one: at least `min_colours` colours, none of
+/// them over most of it.
+inline void expect_not_blank(const engine::Image& img, size_t min_colours = 400) {
     std::unordered_map<uint32_t, long> bins;  // 5 bits a channel
     const size_t n = size_t(img.width()) * img.height();
     for (size_t i = 0; i < n; ++i) {
@@ -110,7 +118,7 @@ inline void expect_not_blank(const engine::Image& img) {
     }
     long top = 0;
     for (const auto& [bin, count] : bins) top = std::max(top, count);
-    EXPECT_GE(bins.size(), 400u) << "distinct colours";
+    EXPECT_GE(bins.size(), min_colours) << "distinct colours";
     EXPECT_LT(float(top) / float(n), 0.4f) << "the commonest colour's share";
 }
 
@@ -130,7 +138,20 @@ inline void main_view_only(Backyard& world) {
     if (engine::CanvasLayer* layer = world.split_layer()) layer->hide();
 }
 
-struct YardShots : ::testing::Test {
+/// Saves `img` as `<name>.png` in the folder GRIVVY_RENDER_SHOTS names, when it names one and
+/// `name` is not empty.
+inline void save_shot(const std::string& name, const engine::Image& img) {
+    const char* dir = std::getenv("GRIVVY_RENDER_SHOTS");
+    if (!dir || name.empty() || img.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path file = std::filesystem::path(dir) / (name + ".png");
+    EXPECT_TRUE(engine::io::save_png(file, img)) << "cannot save " << file;
+}
+
+/// The game in a GL window on SDL's offscreen driver, with no sound card and a user folder of
+/// its own. Tests start it with `start_yard` from SetUp and go on only when `started()`.
+struct WindowShots : ::testing::Test {
     ScopedEnv no_x11{"DISPLAY", std::nullopt};
     ScopedEnv no_wayland{"WAYLAND_DISPLAY", std::nullopt};
     ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
@@ -138,12 +159,22 @@ struct YardShots : ::testing::Test {
     TempUserDir user_dir;
     std::unique_ptr<engine::App> app;
     Backyard* world = nullptr;
-    PetPawn* pet = nullptr;
+    PetPawn* pet = nullptr;  ///< the first player's pet
 
-    void SetUp() override {
-        engine::os::set_args({});
-        engine::os::global_random().set_seed(7);
-        engine::os::set_fixed_seed(7);
+    struct Start {
+        std::vector<std::string> args;  ///< the command line the game sees
+        bool fixed_seed = true;         ///< the same world every run (seed 7)
+        bool hud = false;               ///< leave the HUD shown over the 3D view
+    };
+
+    /// Opens the window and starts the yard in it, one frame drawn, and finds its pet. Skips where
+    /// no GL window can be made at all.
+    void start_yard(Start start) {
+        engine::os::set_args(std::move(start.args));
+        if (start.fixed_seed) {
+            engine::os::global_random().set_seed(7);
+            engine::os::set_fixed_seed(7);
+        }
         engine::AppSettings settings;
         settings.window_size = {WIDTH, HEIGHT};
         settings.vsync = false;
@@ -153,41 +184,42 @@ struct YardShots : ::testing::Test {
         app->tree().change_scene_to(std::make_unique<Backyard>());
         frame();
         world = dynamic_cast<Backyard*>(app->tree().current_scene());
+        if (!start.hud) hide_hud(app->tree());
         ASSERT_NE(world, nullptr);
-        hide_hud(app->tree());
         pet = world->pawn.get();
         ASSERT_NE(pet, nullptr);
     }
-    void TearDown() override { app.reset(); }
+    void start_yard() { start_yard(Start{}); }
+    /// True when SetUp may go on: the yard started and the test is not skipped.
+    bool started() const { return !HasFatalFailure() && !IsSkipped(); }
+    void TearDown() override {
+        app.reset();
+        engine::os::set_args({});
+    }
 
     /// Game time passing, stepped frame by frame without drawing (drawing is the slow part).
     void advance(double seconds) { app->tree().step(int(seconds * 60.0 + 0.5)); }
     /// One pass of the window's loop: events, a 1/60 s frame, drawing.
     void frame() { app->run_frame(1.0 / 60.0); }
-    /// The next drawn frame, saved as `<name>.png` when GRIVVY_RENDER_SHOTS names a folder.
-    engine::Image shoot(const std::string& name) {
+    /// The next drawn frame (empty without a window), saved as `<name>.png` when
+    /// GRIVVY_RENDER_SHOTS names a folder and a name is given.
+    engine::Image shoot(const std::string& name = "") {
         engine::Window* window = app->window();
         if (!window) return {};
         window->request_capture();
         frame();
         engine::Image img = window->last_capture();
-        EXPECT_EQ(img.width(), WIDTH);
-        EXPECT_EQ(img.height(), HEIGHT);
-        if (img.empty()) return {};
-        if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS")) {
-            std::error_code ec;
-            std::filesystem::create_directories(dir, ec);
-            const std::filesystem::path file = std::filesystem::path(dir) / (name + ".png");
-            EXPECT_TRUE(engine::io::save_png(file, img)) << "cannot save " << file;
-        }
+        save_shot(name, img);
         return img;
     }
-    /// Stands the pet at `at` facing `toward` and turns its camera to look at its face.
-    void face_camera(vec3 at, vec3 toward) {
-        pet->set_global_position(at);
-        pet->look_at({toward.x, at.y, toward.z});
-        const vec3 f = pet->forward();
-        pet->cam_yaw = std::atan2(f.x, f.z);
+    /// A camera of the test's own at `from` looking at `target`, made current.
+    engine::Camera3D* watch(vec3 from, vec3 target, float fov = 50.0f) {
+        auto* cam = world->make_child<engine::Camera3D>("ShotCam");
+        cam->set_fov(fov);
+        cam->set_position(from);
+        cam->look_at(target);
+        cam->make_current();
+        return cam;
     }
 
     /// Where `cam` shows a world point, and how many pixels `radius` metres there span.
@@ -197,6 +229,45 @@ struct YardShots : ::testing::Test {
     static int pixels(const engine::Camera3D& cam, vec3 at, float radius) {
         const vec3 up = cam.global_transform().basis[1];
         return int(glm::length(on_screen(cam, at + up * radius) - on_screen(cam, at)) + 0.5f);
+    }
+    /// The screen box (not clipped) of a sphere of `radius` (m) around `at`, seen by `cam`.
+    static Rect sphere_box(const engine::Camera3D& cam, vec3 at, float radius) {
+        const vec2 c = on_screen(cam, at);
+        const vec3 up = cam.global_transform().basis[1];
+        const float r = glm::length(on_screen(cam, at + up * radius) - c);
+        return {int(c.x - r), int(c.y - r), int(c.x + r), int(c.y + r)};
+    }
+};
+
+/// The yard started on the fixed seed with its HUD hidden.
+struct YardShots : WindowShots {
+    void SetUp() override { start_yard(); }
+
+    /// The next drawn frame, checked to be of the window's size, saved as `<name>.png` when
+    /// GRIVVY_RENDER_SHOTS names a folder and a name is given.
+    engine::Image shoot(const std::string& name = "") {
+        if (!app->window()) return {};
+        engine::Image img = WindowShots::shoot(name);
+        EXPECT_EQ(img.width(), WIDTH);
+        EXPECT_EQ(img.height(), HEIGHT);
+        return img;
+    }
+    /// Stands the pet still at `at` facing `toward`, its camera behind it.
+    void stand(vec3 at, vec3 toward) {
+        pet->set_global_position(at);
+        pet->velocity = vec3(0.0f);
+        const vec3 d = toward - at;
+        const float yaw = std::atan2(-d.x, -d.z);
+        pet->set_rotation({0.0f, yaw, 0.0f});
+        pet->cam_yaw = yaw;
+        pet->cam_rig->set_global_position(at);
+    }
+    /// Stands the pet at `at` facing `toward` and turns its camera to look at its face.
+    void face_camera(vec3 at, vec3 toward) {
+        pet->set_global_position(at);
+        pet->look_at({toward.x, at.y, toward.z});
+        const vec3 f = pet->forward();
+        pet->cam_yaw = std::atan2(f.x, f.z);
     }
 
     GhostBlueprint* doghouse() const {

@@ -6,31 +6,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <system_error>
-#include <unordered_map>
 
-#include "engine/app/app.h"
-#include "engine/app/window.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/image_codec.h"
 #include "engine/io/json.h"
 #include "engine/os/os.h"
 #include "engine/os/random.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_instance3d.h"
-#include "game/core/services.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/systems/pimbora_city.h"
 #include "game/systems/town_geometry.h"
 #include "game/world/backyard.h"
 #include "shots_fixture.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
 
 using namespace grivvy;
 using glm::vec2;
@@ -38,7 +27,8 @@ using glm::vec3;
 
 namespace {
 
-constexpr int WIDTH = 1280, HEIGHT = 720;
+using shots::HEIGHT;
+using shots::WIDTH;
 
 // ---- pixels ----
 
@@ -59,55 +49,18 @@ float grey_share(const engine::Image& img) {
     });
 }
 
-/// A drawn frame rather than a cleared or flat one.
-void expect_not_blank(const engine::Image& img) {
-    std::unordered_map<uint32_t, long> bins;  // 5 bits a channel
-    const size_t n = size_t(img.width()) * img.height();
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = img.pixels().data() + i * engine::Image::CHANNELS;
-        ++bins[(uint32_t(p[0] >> 3) << 10) | (uint32_t(p[1] >> 3) << 5) | uint32_t(p[2] >> 3)];
-    }
-    long top = 0;
-    for (const auto& [bin, count] : bins) top = std::max(top, count);
-    EXPECT_GE(bins.size(), 300u) << "distinct colours";
-    EXPECT_LT(float(top) / float(n), 0.4f) << "the commonest colour's share";
-}
+/// A drawn frame rather than a cleared or flat one (the town shows fewer colours than the yard).
+void expect_not_blank(const engine::Image& img) { shots::expect_not_blank(img, 300); }
 
-struct TownShots : ::testing::Test {
-    ScopedEnv no_x11{"DISPLAY", std::nullopt};
-    ScopedEnv no_wayland{"WAYLAND_DISPLAY", std::nullopt};
-    ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
-    ScopedEnv no_sound_card{"SDL_AUDIODRIVER", "dummy"};
-    TempUserDir user_dir;
-    std::unique_ptr<engine::App> app;
-    Backyard* world = nullptr;
+struct TownShots : shots::YardShots {
     PimboraCity* city = nullptr;
-    PetPawn* pet = nullptr;
 
     void SetUp() override {
-        engine::os::set_args({"--map=pimbora"});
-        engine::os::global_random().set_seed(7);
-        engine::os::set_fixed_seed(7);
-        engine::AppSettings settings;
-        settings.window_size = {WIDTH, HEIGHT};
-        settings.vsync = false;
-        app = std::make_unique<engine::App>(settings);
-        if (app->headless()) GTEST_SKIP() << "no GL window on the offscreen driver";
-        start_services(app->tree());
-        app->tree().change_scene_to(std::make_unique<Backyard>());
-        frame();
-        world = dynamic_cast<Backyard*>(app->tree().current_scene());
-        shots::hide_hud(app->tree());
-        ASSERT_NE(world, nullptr);
+        start_yard({.args = {"--map=pimbora"}, .fixed_seed = true, .hud = false});
+        if (!started()) return;
         city = dynamic_cast<PimboraCity*>(world->find_child("PimboraCity"));
         ASSERT_NE(city, nullptr);
         ASSERT_TRUE(city->active);
-        pet = world->pawn.get();
-        ASSERT_NE(pet, nullptr);
-    }
-    void TearDown() override {
-        app.reset();
-        engine::os::set_args({});
     }
 
     /// Game time passing without drawing, until the streaming has caught up.
@@ -115,24 +68,6 @@ struct TownShots : ::testing::Test {
         app->tree().step(60);
         for (int i = 0; i < 600 && !city->queue.empty(); ++i) app->tree().step();
         EXPECT_TRUE(city->queue.empty());
-    }
-    void frame() { app->run_frame(1.0 / 60.0); }
-    engine::Image shoot(const std::string& name) {
-        engine::Window* window = app->window();
-        if (!window) return {};
-        window->request_capture();
-        frame();
-        engine::Image img = window->last_capture();
-        EXPECT_EQ(img.width(), WIDTH);
-        EXPECT_EQ(img.height(), HEIGHT);
-        if (img.empty()) return {};
-        if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS")) {
-            std::error_code ec;
-            std::filesystem::create_directories(dir, ec);
-            const std::filesystem::path file = std::filesystem::path(dir) / (name + ".png");
-            EXPECT_TRUE(engine::io::save_png(file, img)) << "cannot save " << file;
-        }
-        return img;
     }
 };
 

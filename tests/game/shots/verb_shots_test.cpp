@@ -6,28 +6,19 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <system_error>
 
-#include "engine/app/app.h"
-#include "engine/app/window.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/image_codec.h"
 #include "engine/os/os.h"
 #include "engine/os/random.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/label3d.h"
 #include "game/components/bark.h"
 #include "game/components/play_dead.h"
-#include "game/core/services.h"
 #include "game/pawn/pet_pawn.h"
 #include "game/world/backyard.h"
 #include "shots_fixture.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
 
 using namespace grivvy;
 using glm::vec2;
@@ -35,7 +26,8 @@ using glm::vec3;
 
 namespace {
 
-constexpr int WIDTH = 1280, HEIGHT = 720;
+using shots::HEIGHT;
+using shots::WIDTH;
 constexpr vec3 LAWN{2.0f, 0.2f, 7.0f};  // open grass, away from the pool and the table
 
 struct Rgb {
@@ -59,13 +51,9 @@ bool letter_grey(Rgb c) {
 }
 bool outline_black(Rgb c) { return c.r < 0.05f && c.g < 0.05f && c.b < 0.05f; }
 
-struct Rect {
-    int x0, y0, x1, y1;
-};
-Rect around(vec2 at, int half) {
-    return {std::clamp(int(at.x) - half, 0, WIDTH), std::clamp(int(at.y) - half, 0, HEIGHT),
-            std::clamp(int(at.x) + half, 0, WIDTH), std::clamp(int(at.y) + half, 0, HEIGHT)};
-}
+using shots::around;
+using shots::Rect;
+
 template <class Kind>
 float share(const engine::Image& img, Rect r, Kind kind) {
     long n = 0, hits = 0;
@@ -74,66 +62,18 @@ float share(const engine::Image& img, Rect r, Kind kind) {
     return n ? float(hits) / float(n) : 0.0f;
 }
 
-struct VerbShots : ::testing::Test {
-    ScopedEnv no_x11{"DISPLAY", std::nullopt};
-    ScopedEnv no_wayland{"WAYLAND_DISPLAY", std::nullopt};
-    ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
-    ScopedEnv no_sound_card{"SDL_AUDIODRIVER", "dummy"};
-    TempUserDir user_dir;
-    std::unique_ptr<engine::App> app;
-    Backyard* world = nullptr;
-    PetPawn* pet = nullptr;
-
+struct VerbShots : shots::YardShots {
     void SetUp() override {
-        engine::os::set_args({});
-        engine::AppSettings settings;
-        settings.window_size = {WIDTH, HEIGHT};
-        settings.vsync = false;
-        app = std::make_unique<engine::App>(settings);
-        if (app->headless()) GTEST_SKIP() << "no GL window on the offscreen driver";
-        start_services(app->tree());
-        app->tree().change_scene_to(std::make_unique<Backyard>());
-        app->run_frame(1.0 / 60.0);
-        world = dynamic_cast<Backyard*>(app->tree().current_scene());
-        shots::hide_hud(app->tree());
-        ASSERT_NE(world, nullptr);
-        pet = world->pawn.get();
-        ASSERT_NE(pet, nullptr);
+        start_yard({.args = {}, .fixed_seed = false, .hud = false});
+        if (!started()) return;
         engine::os::global_random().set_seed(5);  // the same tumble every run
         pet->set_global_position(LAWN);
         pet->cam_rig->set_global_position(LAWN);
         advance(0.5);
     }
-    void TearDown() override { app.reset(); }
-
-    void advance(double seconds) { app->tree().step(int(seconds * 60.0 + 0.5)); }
-    /// The next drawn frame, saved as `<name>.png` when GRIVVY_RENDER_SHOTS names a folder (and
-    /// a name is given).
-    engine::Image shoot(const std::string& name = "") {
-        engine::Window* window = app->window();
-        if (!window) return {};
-        window->request_capture();
-        app->run_frame(1.0 / 60.0);
-        engine::Image img = window->last_capture();
-        if (img.empty()) return {};
-        if (const char* dir = std::getenv("GRIVVY_RENDER_SHOTS"); dir && !name.empty()) {
-            std::error_code ec;
-            std::filesystem::create_directories(dir, ec);
-            EXPECT_TRUE(engine::io::save_png(std::filesystem::path(dir) / (name + ".png"), img));
-        }
-        return img;
-    }
     /// A camera of the test's own looking at `target` from `from`.
     engine::Camera3D* watch(vec3 from, vec3 target) {
-        auto* cam = world->make_child<engine::Camera3D>("ShotCam");
-        cam->set_fov(60.0f);
-        cam->set_position(from);
-        cam->look_at(target);
-        cam->make_current();
-        return cam;
-    }
-    static vec2 on_screen(const engine::Camera3D& cam, vec3 at) {
-        return cam.unproject_position(at, vec2(WIDTH, HEIGHT));
+        return YardShots::watch(from, target, 60.0f);
     }
 };
 

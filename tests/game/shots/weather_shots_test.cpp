@@ -7,23 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <system_error>
 
-#include "engine/app/app.h"
-#include "engine/app/window.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/image_codec.h"
 #include "engine/os/os.h"
 #include "engine/os/random.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/cpu_particles3d.h"
 #include "engine/scene/omni_light3d.h"
-#include "game/core/services.h"
 #include "game/day_night/night_effects.h"
 #include "game/day_night/puddle.h"
 #include "game/day_night/rainbow.h"
@@ -31,8 +23,7 @@
 #include "game/systems/critters.h"
 #include "game/systems/day_night.h"
 #include "game/world/backyard.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
+#include "shots_fixture.h"
 
 using namespace grivvy;
 using glm::vec2;
@@ -40,40 +31,17 @@ using glm::vec3;
 
 namespace {
 
-constexpr int WIDTH = 1280, HEIGHT = 720;
+using shots::clip;
+using shots::HEIGHT;
+using shots::Hsv;
+using shots::hsv;
+using shots::Rect;
+using shots::WIDTH;
 
-struct Rect {
-    int x0, y0, x1, y1;  // x1, y1 exclusive
-};
-
-struct Hsv {
-    float h, s, v;  // degrees, 0..1, 0..1
-};
-Hsv hsv(const uint8_t* p) {
-    const float r = p[0] / 255.0f, g = p[1] / 255.0f, b = p[2] / 255.0f;
-    const float hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
-    float h = 0.0f;
-    if (d > 1e-6f) {
-        if (hi == r)
-            h = 60.0f * std::fmod((g - b) / d + 6.0f, 6.0f);
-        else if (hi == g)
-            h = 60.0f * ((b - r) / d + 2.0f);
-        else
-            h = 60.0f * ((r - g) / d + 4.0f);
-    }
-    return {h, hi > 0.0f ? d / hi : 0.0f, hi};
-}
-
-Rect clip(Rect r) {
-    return {std::clamp(r.x0, 0, WIDTH), std::clamp(r.y0, 0, HEIGHT), std::clamp(r.x1, 0, WIDTH),
-            std::clamp(r.y1, 0, HEIGHT)};
-}
-const uint8_t* px(const engine::Image& img, int x, int y) {
-    return img.pixels().data() + (size_t(y) * img.width() + x) * engine::Image::CHANNELS;
-}
+using shots::px;
 /// How many pixels of `r` pass `test`.
 template <class Test>
-long pixels(const engine::Image& img, Rect r, Test test) {
+long count_pixels(const engine::Image& img, Rect r, Test test) {
     r = clip(r);
     long hits = 0;
     for (int y = r.y0; y < r.y1; ++y)
@@ -98,31 +66,13 @@ bool rainbow_red(Hsv c) { return (c.h <= 15 || c.h >= 345) && c.s >= 0.3f && c.v
 bool rainbow_violet(Hsv c) { return c.h >= 245 && c.h <= 290 && c.s >= 0.2f && c.v >= 0.5f; }
 bool feather_white(Hsv c) { return c.s <= 0.12f && c.v >= 0.72f; }
 
-struct WeatherShots : ::testing::Test {
-    ScopedEnv no_x11{"DISPLAY", std::nullopt};
-    ScopedEnv no_wayland{"WAYLAND_DISPLAY", std::nullopt};
-    ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
-    ScopedEnv no_sound_card{"SDL_AUDIODRIVER", "dummy"};
-    TempUserDir user_dir;
-    std::unique_ptr<engine::App> app;
-    Backyard* world = nullptr;
+struct WeatherShots : shots::WindowShots {
     DayNight* dn = nullptr;
     engine::Camera3D* cam = nullptr;
 
     void SetUp() override {
-        engine::os::set_args({});
-        engine::os::global_random().set_seed(7);
-        engine::os::set_fixed_seed(7);
-        engine::AppSettings settings;
-        settings.window_size = {WIDTH, HEIGHT};
-        settings.vsync = false;
-        app = std::make_unique<engine::App>(settings);
-        if (app->headless()) GTEST_SKIP() << "no GL window on the offscreen driver";
-        start_services(app->tree());
-        app->tree().change_scene_to(std::make_unique<Backyard>());
-        frame();
-        world = dynamic_cast<Backyard*>(app->tree().current_scene());
-        ASSERT_NE(world, nullptr);
+        start_yard({.args = {}, .fixed_seed = true, .hud = true});
+        if (!started()) return;
         dn = dynamic_cast<DayNight*>(app->tree().first_node_in_group("day_night"));
         ASSERT_NE(dn, nullptr);
         dn->paused = true;
@@ -130,28 +80,9 @@ struct WeatherShots : ::testing::Test {
         cam->set_fov(60.0f);
         cam->make_current();
     }
-    void TearDown() override { app.reset(); }
-
-    void advance(double seconds) { app->tree().step(int(seconds * 60.0 + 0.5)); }
-    void frame() { app->run_frame(1.0 / 60.0); }
     void look(vec3 from, vec3 at) {
         cam->set_position(from);
         cam->look_at(at);
-    }
-    /// The next drawn frame, saved as `<name>.png` when GRIVVY_RENDER_SHOTS names a folder.
-    engine::Image shoot(const std::string& name = "") {
-        engine::Window* window = app->window();
-        if (!window) return {};
-        window->request_capture();
-        frame();
-        engine::Image img = window->last_capture();
-        const char* dir = std::getenv("GRIVVY_RENDER_SHOTS");
-        if (!img.empty() && dir && !name.empty()) {
-            std::error_code ec;
-            std::filesystem::create_directories(dir, ec);
-            EXPECT_TRUE(engine::io::save_png(std::filesystem::path(dir) / (name + ".png"), img));
-        }
-        return img;
     }
     Rect around(vec3 at, int half) const {
         const vec2 p = cam->unproject_position(at, vec2(WIDTH, HEIGHT));
@@ -208,9 +139,9 @@ TEST_F(WeatherShots, RainWithPuddlesThenTheRainbow) {
     engine::Image rain = shoot("rain_puddles");
     ASSERT_FALSE(rain.empty());
     const Rect spot = around(at, 40);
-    const long wet = pixels(rain, spot, water_blue);
+    const long wet = count_pixels(rain, spot, water_blue);
     puddle->set_visible(false);
-    const long dry = pixels(shoot(), spot, water_blue);
+    const long dry = count_pixels(shoot(), spot, water_blue);
     EXPECT_GT(wet, dry + 40 * 40);
 
     dn->stop_rain();
@@ -219,11 +150,12 @@ TEST_F(WeatherShots, RainWithPuddlesThenTheRainbow) {
     engine::Image bow = shoot("rainbow");
     ASSERT_FALSE(bow.empty());
     const Rect sky{0, 0, WIDTH, HEIGHT / 2};
-    const long red = pixels(bow, sky, rainbow_red), violet = pixels(bow, sky, rainbow_violet);
+    const long red = count_pixels(bow, sky, rainbow_red),
+               violet = count_pixels(bow, sky, rainbow_violet);
     dn->rainbow->hide_rainbow();
     engine::Image plain = shoot();
-    EXPECT_GT(red, pixels(plain, sky, rainbow_red) + 500);
-    EXPECT_GT(violet, pixels(plain, sky, rainbow_violet) + 500);
+    EXPECT_GT(red, count_pixels(plain, sky, rainbow_red) + 500);
+    EXPECT_GT(violet, count_pixels(plain, sky, rainbow_violet) + 500);
 }
 
 // The flock shut in its pen, the gate closed behind them.
@@ -240,7 +172,7 @@ TEST_F(WeatherShots, ChickensInTheirPen) {
     engine::Image penned = shoot("chickens_in_pen");
     ASSERT_FALSE(penned.empty());
     const Rect inside = around(pen, 110);
-    const long white = pixels(penned, inside, feather_white);
+    const long white = count_pixels(penned, inside, feather_white);
     for (const auto& c : critters->ch) c->set_visible(false);
-    EXPECT_GT(white, pixels(shoot(), inside, feather_white) + 300);
+    EXPECT_GT(white, count_pixels(shoot(), inside, feather_white) + 300);
 }
