@@ -153,7 +153,7 @@ bool MainStreet::fast_travel(PetPawn& pet, Hydrant& from) {
             to = h;
             break;
         }
-    // 2.
+    // 2. None on: say so and stay.
     if (!to) {
         pet.say(tr("*sniff* no other hydrant is on yet!"), 1.5f);
         return false;
