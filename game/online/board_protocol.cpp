@@ -22,6 +22,27 @@ std::optional<Json> object_of(std::string_view body) {
 
 }  // namespace
 
+std::string trim(std::string_view text) {
+    const char* blanks = " \t\r\n\v\f";
+    size_t a = text.find_first_not_of(blanks);
+    if (a == std::string_view::npos) return "";
+    size_t b = text.find_last_not_of(blanks);
+    return std::string(text.substr(a, b - a + 1));
+}
+
+std::string without_trailing_slashes(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+std::string version_text() {
+#ifdef GRIVVY_VERSION
+    return GRIVVY_VERSION[0] ? GRIVVY_VERSION : "0.0.0";
+#else
+    return "0.0.0";
+#endif
+}
+
 std::optional<Json> session_reply(int transport, int status, std::string_view body) {
     if (transport != 0 || status != 200) return std::nullopt;
     std::optional<Json> reply = object_of(body);

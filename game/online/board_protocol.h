@@ -11,6 +11,13 @@
 
 namespace grivvy::board {
 
+/// The text without blanks (spaces, tabs, line ends) at either end.
+std::string trim(std::string_view text);
+/// A server address without the slashes at its end, so paths can be appended.
+std::string without_trailing_slashes(std::string url);
+/// The game's version as the server is told it ("0.0.0" when the build names none).
+std::string version_text();
+
 /// A session reply that counts: the transport worked (0), the status is exactly 200 and the
 /// body is a JSON object whose "ok" is true. The parsed object, or none.
 std::optional<Json> session_reply(int transport, int status, std::string_view body);

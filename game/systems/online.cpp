@@ -26,6 +26,9 @@ namespace grivvy {
 namespace {
 
 namespace ej = engine::json;
+using board::trim;
+using board::version_text;
+using board::without_trailing_slashes;
 
 constexpr std::string_view SERVER_ARG = "--server=";
 constexpr std::string_view SHARE_ARG = "--share";
@@ -35,19 +38,6 @@ constexpr int ID_BYTES = 8;
 constexpr size_t REPLY_PREVIEW = 120;
 /// The first line of the server file is all that is read (bytes).
 constexpr size_t MAX_SERVER_FILE = 4096;
-
-std::string trim(std::string_view text) {
-    const char* blanks = " \t\r\n\v\f";
-    size_t a = text.find_first_not_of(blanks);
-    if (a == std::string_view::npos) return "";
-    size_t b = text.find_last_not_of(blanks);
-    return std::string(text.substr(a, b - a + 1));
-}
-
-std::string without_trailing_slashes(std::string url) {
-    while (!url.empty() && url.back() == '/') url.pop_back();
-    return url;
-}
 
 /// The first line of the per-user server file, trimmed; "" when missing or empty.
 std::string server_file_url() {
@@ -69,14 +59,6 @@ std::string hex_of(const uint8_t* bytes, size_t n) {
 }
 
 std::string platform_name() { return engine::utf8::lower(engine::os::os_name()); }
-
-std::string version_text() {
-#ifdef GRIVVY_VERSION
-    return GRIVVY_VERSION[0] ? GRIVVY_VERSION : "0.0.0";
-#else
-    return "0.0.0";
-#endif
-}
 
 }  // namespace
 

@@ -40,6 +40,9 @@ namespace {
 
 namespace ej = engine::json;
 using board::ReportOutcome;
+using board::trim;
+using board::version_text;
+using board::without_trailing_slashes;
 using engine::Color;
 
 constexpr int DRAW_ORDER = 60;
@@ -69,27 +72,6 @@ constexpr const char* THANKS = "Thanks! Your note went to the family board.";
 constexpr const char* QUEUED = "No connection: saved, I'll send it next time.";
 constexpr const char* NOT_SAVED =
     "No connection, and the note could not be saved. Try again later.";
-
-std::string trim(std::string_view text) {
-    const char* blanks = " \t\r\n\v\f";
-    size_t a = text.find_first_not_of(blanks);
-    if (a == std::string_view::npos) return "";
-    size_t b = text.find_last_not_of(blanks);
-    return std::string(text.substr(a, b - a + 1));
-}
-
-std::string without_trailing_slashes(std::string url) {
-    while (!url.empty() && url.back() == '/') url.pop_back();
-    return url;
-}
-
-std::string version_text() {
-#ifdef GRIVVY_VERSION
-    return GRIVVY_VERSION[0] ? GRIVVY_VERSION : "0.0.0";
-#else
-    return "0.0.0";
-#endif
-}
 
 double tenth(float v) { return std::round(double(v) * 10.0) / 10.0; }
 
