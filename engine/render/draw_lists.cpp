@@ -6,6 +6,7 @@
 #include "engine/scene/label3d.h"
 #include "engine/scene/mesh_instance3d.h"
 #include "engine/scene/multi_mesh_instance3d.h"
+#include "engine/scene/primitives/primitive_mesh.h"
 #include "engine/scene/shader_material.h"
 #include "engine/scene/skin.h"
 
@@ -164,6 +165,18 @@ void Renderer::Impl::add_instanced(const ViewSetup& v, const gl::Surface& s, con
     }
 }
 
+std::shared_ptr<Mesh> Renderer::Impl::detail_of(const MeshInstance3D& mi,
+                                                float pixels_per_metre) const {
+    const std::shared_ptr<Mesh>& mesh = mi.mesh();
+    auto* shape = dynamic_cast<const PrimitiveMesh*>(mesh.get());
+    if (!shape) return mesh;
+    // The node's largest stretch sets how big its curves look.
+    const glm::mat3& b = mi.global_transform().basis;
+    const float scale = std::max({glm::length(b[0]), glm::length(b[1]), glm::length(b[2])});
+    std::shared_ptr<Mesh> coarse = shape->lod_mesh(shape->lod_for(pixels_per_metre * scale));
+    return coarse ? coarse : mesh;
+}
+
 void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
     batches.clear();
     batch_index.clear();
@@ -171,13 +184,13 @@ void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
     for (GeometryInstance3D* g : visible) {
         if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
             if (!mi->mesh()) continue;
-            const auto& surfaces = cache.mesh(mi->mesh());
             if (mi->is_skinned()) {
-                add_skinned(v, *mi, surfaces);
+                add_skinned(v, *mi, cache.mesh(mi->mesh()));
                 continue;
             }
             const Transform3D& t = mi->global_transform();
             AABB box = mi->global_aabb();
+            const auto& surfaces = cache.mesh(detail_of(*mi, pixels_per_metre(v, box)));
             for (int i = 0; i < int(surfaces.size()); ++i) {
                 add_surface(v, surfaces[size_t(i)], mi->active_material(i).get(), t, box, false);
                 if (mi->material_overlay())

@@ -71,6 +71,7 @@ void Renderer::Impl::fit_shadow(const Camera3D& camera, const DirectionalLight3D
         std::max(sun.shadow_blur(), 0.0f) * 1.25f + std::max(sun.angular_distance(), 0.0f) * 0.5f;
     block.shadow = glm::vec4(1.0f, filter / float(map_size), far * 0.85f, far);
     block.shadow_texel = glm::vec4(1.0f / float(map_size), 0, 0, 0);
+    v.shadow_texels_per_metre = float(map_size) / (2.0f * radius);
     shadow_size = map_size;
 }
 
@@ -137,7 +138,11 @@ void Renderer::Impl::gather_casters(RenderWorld& world, ViewSetup& v) {
         const Transform3D& t = g->global_transform();
         if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
             if (!mi->mesh()) continue;
-            const auto& surfaces = cache.mesh(mi->mesh());
+            // The map's texels are the same size everywhere: a coarse copy serves at any
+            // distance once a shape spans few of them.
+            const std::shared_ptr<Mesh> shape =
+                mi->is_skinned() ? mi->mesh() : detail_of(*mi, v.shadow_texels_per_metre);
+            const auto& surfaces = cache.mesh(shape);
             // A skinned mesh moves with its bones: it is drawn into the map every frame.
             if (mi->is_skinned()) {
                 const size_t first = joint_rows.size();
@@ -164,8 +169,7 @@ void Renderer::Impl::gather_casters(RenderWorld& world, ViewSetup& v) {
                 if (any) footprint(box);
                 continue;
             }
-            bool is_still =
-                still_frames(g, t, mi->mesh()->id(), mi->mesh()->version()) >= STILL_FRAMES;
+            bool is_still = still_frames(g, t, shape->id(), shape->version()) >= STILL_FRAMES;
             uint32_t mask = 0;
             for (int i = 0; i < int(surfaces.size()); ++i)
                 if (surfaces[size_t(i)].index_count && casts(mi->active_material(i).get())) {
@@ -175,7 +179,7 @@ void Renderer::Impl::gather_casters(RenderWorld& world, ViewSetup& v) {
             if (!is_still && mask) footprint(box);
             if (is_still && mask) {
                 const void* id = g;
-                uint64_t mesh = mi->mesh()->id(), version = mi->mesh()->version();
+                uint64_t mesh = shape->id(), version = shape->version();
                 mix(&id, sizeof id);
                 mix(&mesh, sizeof mesh);
                 mix(&version, sizeof version);

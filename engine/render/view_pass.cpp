@@ -1,6 +1,8 @@
 #include "engine/render/internal/renderer_impl.h"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/trigonometric.hpp>
 
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light3d.h"
@@ -59,6 +61,7 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
         block.view_proj = flip * v.view_proj;
     }
     block.camera_pos = glm::vec4(v.eye, 1.0f);
+    v.focal_pixels = float(rsize.y) * 0.5f / std::tan(glm::radians(camera->fov()) * 0.5f);
     setup_lights(world, *camera, aspect, v, block);
     setup_environment(*env, block);
     v.variant_bits = (std::min(block.counts.x, 3) << DIR_SHIFT) | (v.shadows ? SHADOWS : 0) |

@@ -47,6 +47,7 @@ struct Environment;
 class GeometryInstance3D;
 class Label3D;
 class Material;
+class Mesh;
 class MeshInstance3D;
 class RenderWorld;
 class SceneTree;
@@ -219,6 +220,8 @@ struct Renderer::Impl final : RenderBackend {
         GLuint shadow_sampled = 0;             // the map the view's draws read
         bool redraw_still = false;             // the still casters' layer is drawn again
         std::vector<glm::ivec4> moving_rects;  // where the moving casters fall in the map
+        float focal_pixels = 0.0f;             // pixels a metre spans one metre from the eye
+        float shadow_texels_per_metre = 0.0f;  // texels a metre spans in the shadow map
     };
     // Opaque draws of the same surface and material become one instanced draw.
     struct OpaqueKey {
@@ -360,6 +363,14 @@ struct Renderer::Impl final : RenderBackend {
     void add_instanced(const ViewSetup& v, const gl::Surface& s, const Material* m, GLuint buffer,
                        size_t first, int count, bool in_stream, const glm::mat4& node,
                        const AABB& world_box);
+    /// The mesh drawn for `mi` where a metre spans `pixels_per_metre` pixels: the coarsest
+    /// copy of a round shape whose facets do not show there, else its own mesh.
+    std::shared_ptr<Mesh> detail_of(const MeshInstance3D& mi, float pixels_per_metre) const;
+    /// Pixels a metre spans at the near side of `box` in view `v`.
+    static float pixels_per_metre(const ViewSetup& v, const AABB& box) {
+        const float reach = glm::distance(v.eye, box.center()) - glm::length(box.size) * 0.5f;
+        return v.focal_pixels / std::max(reach, 0.05f);
+    }
     void gather(const ViewSetup& v, const Camera3D& camera);
     void upload_streams();
 

@@ -37,14 +37,19 @@ void CapsuleMesh::set_rings(int n) {
     rebuild();
 }
 
-MeshArrays CapsuleMesh::generate() const {
+MeshArrays CapsuleMesh::generate_coarse(int level) const {
+    return build(coarse_segments(radial_segments_, level, LOD_MIN_SEGMENTS),
+                 coarse_segments(rings_, level, 2));
+}
+
+MeshArrays CapsuleMesh::build(int radial_segments, int rings) const {
     MeshArrays a;
     float r = radius_;
     float half_mid = std::max(height_ * 0.5f - r, 0.0f);  // half the straight part
     float total = 2 * half_mid + 2 * r;
     std::vector<LatheRow> rows;
     auto v_at = [&](float y) { return total > 0 ? (total * 0.5f - y) / total : 0.0f; };
-    int steps = rings_ + 1;  // from the pole to the equator
+    int steps = rings + 1;  // from the pole to the equator
     for (int k = 0; k <= steps; ++k) {
         float alpha = math::PI * 0.5f * k / steps;
         float s = k == 0 ? 0.0f : std::sin(alpha), c = std::cos(alpha);
@@ -58,7 +63,7 @@ MeshArrays CapsuleMesh::generate() const {
         float y = -half_mid - c * r;
         rows.push_back({y, s * r, s, -c, v_at(y)});
     }
-    add_lathe(a, rows, radial_segments_);
+    add_lathe(a, rows, radial_segments);
     return a;
 }
 

@@ -23,9 +23,13 @@ class CapsuleMesh : public PrimitiveMesh {
     void set_rings(int n);
 
   protected:
-    MeshArrays generate() const override;
+    MeshArrays generate() const override { return build(radial_segments_, rings_); }
+    MeshArrays generate_coarse(int level) const override;
+    Roundness roundness() const override { return {radial_segments_, radius_}; }
 
   private:
+    MeshArrays build(int radial_segments, int rings) const;
+
     float radius_, height_;
     int radial_segments_, rings_;
 };

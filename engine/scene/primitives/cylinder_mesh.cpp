@@ -1,5 +1,7 @@
 #include "engine/scene/primitives/cylinder_mesh.h"
 
+#include <algorithm>
+
 namespace engine {
 
 using namespace mesh_gen;
@@ -49,7 +51,16 @@ void CylinderMesh::set_cap_bottom(bool on) {
     rebuild();
 }
 
-MeshArrays CylinderMesh::generate() const {
+PrimitiveMesh::Roundness CylinderMesh::roundness() const {
+    return {radial_segments_, std::max(top_radius_, bottom_radius_)};
+}
+
+// Its rings are straight: only the segments around change.
+MeshArrays CylinderMesh::generate_coarse(int level) const {
+    return build(coarse_segments(radial_segments_, level, LOD_MIN_SEGMENTS));
+}
+
+MeshArrays CylinderMesh::build(int radial_segments) const {
     MeshArrays a;
     float hh = height_ * 0.5f;
     // The side's normal leans up by the slope (bottom radius - top radius) / height.
@@ -61,9 +72,9 @@ MeshArrays CylinderMesh::generate() const {
         float r = top_radius_ + (bottom_radius_ - top_radius_) * t;
         rows.push_back({hh - height_ * t, r, 1.0f, up, t});
     }
-    add_lathe(a, rows, radial_segments_);
-    if (cap_top_) add_cap(a, hh, top_radius_, radial_segments_, true);
-    if (cap_bottom_) add_cap(a, -hh, bottom_radius_, radial_segments_, false);
+    add_lathe(a, rows, radial_segments);
+    if (cap_top_) add_cap(a, hh, top_radius_, radial_segments, true);
+    if (cap_bottom_) add_cap(a, -hh, bottom_radius_, radial_segments, false);
     return a;
 }
 

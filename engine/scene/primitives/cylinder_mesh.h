@@ -27,9 +27,13 @@ class CylinderMesh : public PrimitiveMesh {
     void set_cap_bottom(bool on);
 
   protected:
-    MeshArrays generate() const override;
+    MeshArrays generate() const override { return build(radial_segments_); }
+    MeshArrays generate_coarse(int level) const override;
+    Roundness roundness() const override;
 
   private:
+    MeshArrays build(int radial_segments) const;
+
     float top_radius_, bottom_radius_, height_;
     int radial_segments_, rings_;
     bool cap_top_ = true, cap_bottom_ = true;

@@ -5,6 +5,41 @@
 
 #include "engine/core/math.h"
 
+namespace engine {
+
+int PrimitiveMesh::coarse_segments(int n, int level, int lo) {
+    const int d = 1 << level;
+    return std::max(std::min(n, lo), (n + d - 1) / d);
+}
+
+// A chord of n segments around a circle of r pixels falls r (1 - cos(pi / n)) ~ r pi^2 / 2n^2
+// inside it: the facets hide while that stays within the tolerance.
+int PrimitiveMesh::lod_for(float pixels_per_unit) const {
+    const Roundness round = roundness();
+    if (round.segments <= LOD_MIN_SEGMENTS || !(pixels_per_unit >= 0.0f)) return 0;
+    const float needed =
+        math::PI * std::sqrt(round.radius * pixels_per_unit / (2.0f * LOD_TOLERANCE));
+    for (int level = LOD_LEVELS - 1; level > 0; --level) {
+        const int n = coarse_segments(round.segments, level, LOD_MIN_SEGMENTS);
+        if (n < round.segments && float(n) >= needed) return level;
+    }
+    return 0;
+}
+
+std::shared_ptr<Mesh> PrimitiveMesh::lod_mesh(int level) const {
+    if (level <= 0 || level >= LOD_LEVELS || roundness().segments <= LOD_MIN_SEGMENTS)
+        return nullptr;
+    auto& slot = lods_[size_t(level)];
+    if (!slot) {
+        auto mesh = std::make_shared<ArrayMesh>();
+        mesh->add_surface(generate_coarse(level));
+        slot = std::move(mesh);
+    }
+    return slot;
+}
+
+}  // namespace engine
+
 namespace engine::mesh_gen {
 
 float clamp_size(float v) { return std::isfinite(v) && v > 0 ? std::min(v, 1e6f) : 0.0f; }

@@ -1,5 +1,6 @@
 #include "engine/scene/primitives/sphere_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/math.h"
@@ -36,18 +37,27 @@ void SphereMesh::set_rings(int n) {
     rebuild();
 }
 
-MeshArrays SphereMesh::generate() const {
+PrimitiveMesh::Roundness SphereMesh::roundness() const {
+    return {radial_segments_, std::max(radius_, height_ * 0.5f)};
+}
+
+MeshArrays SphereMesh::generate_coarse(int level) const {
+    return build(coarse_segments(radial_segments_, level, LOD_MIN_SEGMENTS),
+                 coarse_segments(rings_, level, 3));
+}
+
+MeshArrays SphereMesh::build(int radial_segments, int rings) const {
     MeshArrays a;
     float hh = height_ * 0.5f;
     std::vector<LatheRow> rows;
-    int bands = rings_ + 1;
+    int bands = rings + 1;
     for (int k = 0; k <= bands; ++k) {
         float theta = math::PI * k / bands;
         float s = k == 0 || k == bands ? 0.0f : std::sin(theta), c = std::cos(theta);
         // The spheroid's normal: (x / r^2, y / hh^2) scaled by r * hh, so no division.
         rows.push_back({c * hh, s * radius_, s * hh, c * radius_, float(k) / bands});
     }
-    add_lathe(a, rows, radial_segments_);
+    add_lathe(a, rows, radial_segments);
     return a;
 }
 

@@ -448,6 +448,38 @@ TEST_F(RendererTest, CullsOutsideTheViewAndTheVisibilityRange) {
     EXPECT_EQ(server().objects(), base + 1);
 }
 
+// A round shape far off or small on screen is drawn from a coarser copy, still where it was;
+// near, or made big by its node's scale, it keeps every triangle.
+TEST_F(RendererTest, RoundShapesSmallOnScreenDrawFewerTriangles) {
+    auto* cam = root()->make_child<Camera3D>();
+    cam->look_at({0.0f, 0.0f, -1.0f});
+    auto* light = root()->make_child<DirectionalLight3D>();
+    light->set_rotation(SUN_ROTATION);
+    auto magenta = [](Rgb c) { return c.r > c.g + 0.2f && c.b > c.g + 0.2f; };
+    frame();
+    const int64_t empty = server().triangles();
+    auto ball = std::make_shared<SphereMesh>(0.5f, 1.0f, 32, 16);
+    const int64_t full = ball->triangle_count();
+    MeshInstance3D* mi = add_mesh(root(), ball, plain(Color::hex("#ff00ff")), {0, 0, -3});
+    struct Case {
+        float distance, scale;
+        bool full;
+    };
+    for (const Case c : {Case{3.0f, 1.0f, true}, Case{60.0f, 1.0f, false}, Case{60.0f, 20.0f, true},
+                         Case{3.0f, 1.0f, true}}) {
+        SCOPED_TRACE(testing::Message() << c.distance << " m, scale " << c.scale);
+        mi->set_position({0.0f, 0.0f, -c.distance});
+        mi->set_scale(glm::vec3(c.scale));
+        Image img = frame();
+        const int64_t drawn = server().triangles() - empty;
+        if (c.full)
+            EXPECT_EQ(drawn, full);
+        else
+            EXPECT_LE(drawn, full / 4);
+        EXPECT_TRUE(magenta(pixel(img, SCREEN.x / 2, SCREEN.y / 2)));  // drawn where it stands
+    }
+}
+
 TEST_F(RendererTest, SplitViewsShowTheirOwnCamerasOnScreen) {
     build_scene();
     Image screen = frame();

@@ -180,6 +180,64 @@ TEST(PrimitiveMesh, BadSizesFromDataGiveAnEmptyShapeNotNaN) {
     EXPECT_EQ(s.aabb().size.y, 0.0f);
 }
 
+// Coarser copies keep the shape (same bounds, same surface) with fewer triangles; the level
+// chosen goes coarser only as the shape shrinks on screen, and follows a change of size.
+TEST(PrimitiveMesh, LevelsOfDetailKeepTheShapeWithFewerTriangles) {
+    struct Round {
+        const char* name;
+        std::shared_ptr<PrimitiveMesh> mesh;
+        float radius;  // every vertex lies this far from the axis or centre, or less
+    };
+    const Round shapes[] = {
+        {"sphere", std::make_shared<SphereMesh>(0.5f, 1.0f, 20, 10), 0.5f},
+        {"capsule", std::make_shared<CapsuleMesh>(0.3f, 1.5f, 16, 6), 0.3f},
+        {"cylinder", std::make_shared<CylinderMesh>(0.2f, 0.4f, 1.0f, 24), 0.4f},
+    };
+    for (const Round& r : shapes) {
+        SCOPED_TRACE(r.name);
+        const PrimitiveMesh& m = *r.mesh;
+        EXPECT_EQ(m.lod_mesh(0), nullptr);
+        EXPECT_EQ(m.lod_mesh(PrimitiveMesh::LOD_LEVELS), nullptr);
+        int previous = m.triangle_count();
+        for (int level = 1; level < PrimitiveMesh::LOD_LEVELS; ++level) {
+            std::shared_ptr<Mesh> coarse = m.lod_mesh(level);
+            ASSERT_NE(coarse, nullptr);
+            EXPECT_EQ(coarse, m.lod_mesh(level));  // made once
+            EXPECT_LT(coarse->triangle_count(), previous);
+            previous = coarse->triangle_count();
+            // Fewer segments cut the curve's extremes by up to r (1 - cos 30 degrees).
+            const float cut = 0.14f * r.radius;
+            EXPECT_TRUE(near(coarse->aabb().position, m.aabb().position, cut));
+            EXPECT_TRUE(near(coarse->aabb().end(), m.aabb().end(), cut));
+            for (glm::vec3 p : coarse->surface_arrays(0).positions)
+                EXPECT_LE(glm::length(glm::vec2(p.x, p.z)), r.radius + 1e-4f);
+        }
+        // Big on screen: full detail; then coarser, never finer, as it shrinks.
+        EXPECT_EQ(m.lod_for(1000.0f), 0);
+        int level = 0;
+        for (float ppu = 1000.0f; ppu > 0.01f; ppu *= 0.8f) {
+            EXPECT_GE(m.lod_for(ppu), level) << ppu;
+            level = m.lod_for(ppu);
+        }
+        EXPECT_EQ(level, PrimitiveMesh::LOD_LEVELS - 1);
+    }
+    // A changed size shows in the coarse copies too.
+    SphereMesh ball(0.5f, 1.0f, 20, 10);
+    std::shared_ptr<Mesh> before = ball.lod_mesh(1);
+    ball.set_radius(2.0f);
+    ball.set_height(4.0f);
+    EXPECT_NEAR(ball.lod_mesh(1)->aabb().end().y, 2.0f, 1e-3f);
+    EXPECT_NEAR(before->aabb().end().y, 0.5f, 1e-3f);
+    // Flat shapes and shapes already at the fewest segments have no levels.
+    BoxMesh box;
+    SphereMesh pebble(0.5f, 1.0f, PrimitiveMesh::LOD_MIN_SEGMENTS, 3);
+    for (const PrimitiveMesh* flat :
+         {static_cast<const PrimitiveMesh*>(&box), static_cast<const PrimitiveMesh*>(&pebble)}) {
+        EXPECT_EQ(flat->lod_for(0.01f), 0);
+        EXPECT_EQ(flat->lod_mesh(1), nullptr);
+    }
+}
+
 TEST(SurfaceBuilder, FlatAndSmoothNormalsAndMerging) {
     // A roof ridge: two triangles sharing the edge from (0,1,0) to (0,1,1), clockwise from above.
     auto build = [](SurfaceBuilder& b) {
