@@ -5,6 +5,7 @@
 #include "engine/scene/cpu_particles3d.h"
 #include "engine/scene/label3d.h"
 #include "engine/scene/mesh_instance3d.h"
+#include "engine/scene/multi_mesh.h"
 #include "engine/scene/multi_mesh_instance3d.h"
 #include "engine/scene/primitives/primitive_mesh.h"
 #include "engine/scene/shader_material.h"
@@ -177,6 +178,59 @@ std::shared_ptr<Mesh> Renderer::Impl::detail_of(const MeshInstance3D& mi,
     return coarse ? coarse : mesh;
 }
 
+// Copies outside the view are left out; round shapes far off are drawn from coarser copies.
+bool Renderer::Impl::add_copies(const ViewSetup& v, const MultiMeshInstance3D& mm) {
+    const MultiMesh& multi = *mm.multimesh();
+    const std::shared_ptr<Mesh>& mesh = multi.mesh();
+    const auto& transforms = multi.transforms();
+    const auto& colors = multi.colors();
+    const int n = std::min(multi.drawn_count(), int(transforms.size()));
+    if (n < SPLIT_COPIES) return false;
+    auto* shape = dynamic_cast<const PrimitiveMesh*>(mesh.get());
+    const Transform3D node = mm.global_transform();
+    const glm::vec3 centre = mesh->aabb().center();
+    const float radius = glm::length(mesh->aabb().size) * 0.5f;
+    for (auto& list : level_copies) list.clear();
+    for (int i = 0; i < n; ++i) {
+        const Transform3D t = node * transforms[size_t(i)];
+        const float scale =
+            std::max({glm::length(t.basis[0]), glm::length(t.basis[1]), glm::length(t.basis[2])});
+        const glm::vec3 at = t.xform(centre);
+        const float r = radius * scale;
+        bool inside = true;
+        for (const Plane& p : v.frustum.planes) inside = inside && p.distance_to(at) >= -r;
+        if (!inside) continue;
+        int level = 0;
+        if (shape) {
+            const float reach = std::max(glm::distance(v.eye, at) - r, 0.05f);
+            level = shape->lod_for(v.focal_pixels / reach * scale);
+        }
+        const Color c =
+            multi.use_colors() && i < int(colors.size()) ? colors[size_t(i)] : colors::WHITE;
+        level_copies[level].push_back(instance_of(t, c));
+    }
+    const AABB box = mm.global_aabb();
+    for (int level = 0; level < PrimitiveMesh::LOD_LEVELS; ++level) {
+        const auto& copies = level_copies[level];
+        if (copies.empty()) continue;
+        std::shared_ptr<Mesh> drawn = level ? shape->lod_mesh(level) : mesh;
+        if (!drawn) drawn = mesh;
+        const size_t first = stream.size();
+        stream.insert(stream.end(), copies.begin(), copies.end());
+        const auto& surfaces = cache.mesh(drawn);
+        for (int i = 0; i < int(surfaces.size()); ++i) {
+            const Material* m = mm.material_override() ? mm.material_override().get()
+                                                       : mesh->surface_material(i).get();
+            add_instanced(v, surfaces[size_t(i)], m, stream_vbo, first, int(copies.size()), true,
+                          glm::mat4(1.0f), box);
+            if (mm.material_overlay())
+                add_instanced(v, surfaces[size_t(i)], mm.material_overlay().get(), stream_vbo,
+                              first, int(copies.size()), true, glm::mat4(1.0f), box);
+        }
+    }
+    return true;
+}
+
 void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
     batches.clear();
     batch_index.clear();
@@ -199,6 +253,7 @@ void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
         } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(g)) {
             const auto& multi = mm->multimesh();
             if (!multi || !multi->mesh()) continue;
+            if (add_copies(v, *mm)) continue;
             int count = 0;
             GLuint buffer = cache.instances(multi, count);
             const auto& surfaces = cache.mesh(multi->mesh());

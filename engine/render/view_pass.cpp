@@ -61,6 +61,7 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
         block.view_proj = flip * v.view_proj;
     }
     block.camera_pos = glm::vec4(v.eye, 1.0f);
+    v.frustum = Frustum::from_matrix(v.view_proj);
     v.focal_pixels = float(rsize.y) * 0.5f / std::tan(glm::radians(camera->fov()) * 0.5f);
     setup_lights(world, *camera, aspect, v, block);
     setup_environment(*env, block);

@@ -35,6 +35,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/aabb.h"
 #include "engine/scene/frustum.h"
+#include "engine/scene/primitives/primitive_mesh.h"
 #include "engine/scene/standard_material3d.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/draw_list.h"
@@ -49,6 +50,7 @@ class Label3D;
 class Material;
 class Mesh;
 class MeshInstance3D;
+class MultiMeshInstance3D;
 class RenderWorld;
 class SceneTree;
 class SubViewport;
@@ -220,6 +222,7 @@ struct Renderer::Impl final : RenderBackend {
         GLuint shadow_sampled = 0;             // the map the view's draws read
         bool redraw_still = false;             // the still casters' layer is drawn again
         std::vector<glm::ivec4> moving_rects;  // where the moving casters fall in the map
+        Frustum frustum;                       // the camera's view volume
         float focal_pixels = 0.0f;             // pixels a metre spans one metre from the eye
         float shadow_texels_per_metre = 0.0f;  // texels a metre spans in the shadow map
     };
@@ -291,6 +294,7 @@ struct Renderer::Impl final : RenderBackend {
     const Omni* bound_omnis[MAX_OMNI]{};
     int bound_omni_count = -1;
     std::vector<Batch> batches;
+    std::vector<gl::Instance> level_copies[PrimitiveMesh::LOD_LEVELS];
     std::unordered_map<OpaqueKey, size_t, OpaqueKeyHash> batch_index;
     int submit_order = 0;
 
@@ -371,6 +375,11 @@ struct Renderer::Impl final : RenderBackend {
         const float reach = glm::distance(v.eye, box.center()) - glm::length(box.size) * 0.5f;
         return v.focal_pixels / std::max(reach, 0.05f);
     }
+    /// Multimeshes with at least this many copies are drawn copy by copy as the view asks.
+    static constexpr int SPLIT_COPIES = 8;
+    /// Draws the copies of a multimesh that the view shows, each at the detail its size on
+    /// screen asks for; false when it has too few copies to be worth it.
+    bool add_copies(const ViewSetup& v, const MultiMeshInstance3D& mm);
     void gather(const ViewSetup& v, const Camera3D& camera);
     void upload_streams();
 
