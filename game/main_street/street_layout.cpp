@@ -6,9 +6,9 @@
 #include "engine/core/math.h"
 #include "engine/physics/bodies.h"
 #include "engine/physics/shape.h"
-#include "engine/scene/primitives/box_mesh.h"
 #include "engine/scene/label3d.h"
 #include "engine/scene/mesh_instance3d.h"
+#include "engine/scene/primitives/box_mesh.h"
 #include "engine/scene/standard_material3d.h"
 #include "game/core/collision_layers.h"
 #include "game/core/i18n.h"
@@ -27,6 +27,12 @@ constexpr const char* WHITE = "#ffffff";
 constexpr const char* GREY = "#555555";     // table and chair legs
 constexpr float TURNED = engine::math::PI;  // a label turned to face the yard (-z)
 
+/// The one mesh of every piece, scaled to each: pieces of a colour share one draw.
+const std::shared_ptr<engine::BoxMesh>& unit_box() {
+    static const auto box = std::make_shared<engine::BoxMesh>(vec3(1.0f));
+    return box;
+}
+
 /// A box of the street under `geo`: a static body of the static world when it collides,
 /// else a plain node; shown with a plain material of `color` unless `shown` is false.
 engine::Node3D* piece(engine::Node& geo, vec3 size, vec3 center, std::string_view color,
@@ -43,7 +49,8 @@ engine::Node3D* piece(engine::Node& geo, vec3 size, vec3 center, std::string_vie
     node->set_position(center);
     if (shown) {
         auto* mesh = node->make_child<engine::MeshInstance3D>();
-        mesh->set_mesh(std::make_shared<engine::BoxMesh>(size));
+        mesh->set_mesh(unit_box());
+        mesh->set_scale(size);
         mesh->set_material_override(yard_look::plain(Color::hex(color), ROUGHNESS));
     }
     return node;
