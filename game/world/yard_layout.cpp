@@ -34,6 +34,13 @@ Color hex(std::string_view text) { return Color::hex(text); }
 /// Where the ground's two drawn pieces meet (m): 8.3 m from the porch light.
 constexpr float GROUND_SPLIT_Z = -3.5f;
 
+/// The one mesh of every plain-coloured box, scaled to each: boxes of a colour share a draw.
+/// (A textured material maps its texture in the mesh's own space, so those keep their own.)
+const std::shared_ptr<engine::BoxMesh>& unit_box() {
+    static const auto box = std::make_shared<engine::BoxMesh>(vec3(1.0f));
+    return box;
+}
+
 /// A box of the yard: a static body on the static-world layer when it collides, else a plain
 /// node; a box mesh of its material (or a plain one of `color`) when shown.
 engine::Node3D* box_piece(engine::Node& world, vec3 size, vec3 center, Color color,
@@ -51,8 +58,14 @@ engine::Node3D* box_piece(engine::Node& world, vec3 size, vec3 center, Color col
     piece->set_position(center);
     if (shown) {
         auto* mesh = piece->make_child<engine::MeshInstance3D>();
-        mesh->set_mesh(std::make_shared<engine::BoxMesh>(size));
-        mesh->set_material_override(mat ? std::move(mat) : look::plain(color));
+        if (mat) {
+            mesh->set_mesh(std::make_shared<engine::BoxMesh>(size));
+            mesh->set_material_override(std::move(mat));
+        } else {
+            mesh->set_mesh(unit_box());
+            mesh->set_scale(size);
+            mesh->set_material_override(look::plain(color));
+        }
     }
     return piece;
 }
