@@ -149,6 +149,12 @@ void BodyImpl::settle_character() {
     const bool moved = stirred || !same_place(now, rest_xf);
     // Bullet never changes a character's state itself; awake, it wakes what its box touches.
     object->forceActivationState(moved ? ACTIVE_TAG : ISLAND_SLEEPING);
+    // Put far off in one go, it would leave what slept on it hanging: wake where it stood.
+    if (moved && !stirred && world) {
+        btVector3 lo, hi;
+        object->getCollisionShape()->getAabb(rest_xf, lo, hi);
+        world->wake_in(lo, hi);
+    }
     if (moved) rest_xf = now;
     stirred = false;
 }

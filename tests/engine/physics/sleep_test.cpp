@@ -41,3 +41,16 @@ TEST_F(SleepTest, AStillCharacterLetsWhatItTouchesSleep) {
     tree.step(1);
     EXPECT_FALSE(b->is_sleeping());
 }
+
+// What slept on a character that stood still falls once the character is put elsewhere.
+TEST_F(SleepTest, WhatSleptOnACharacterFallsWhenItIsPutElsewhere) {
+    ground();
+    auto* lift =
+        make_body<CharacterBody3D>(std::make_shared<BoxShape3D>(glm::vec3(2, 1, 2)), {0, 0.5f, 0});
+    RigidBody3D* b = box({0, 1.5f, 0}, glm::vec3(0.5f));
+    tree.step(240);
+    ASSERT_TRUE(b->is_sleeping());
+    lift->set_global_position({10, 0.5f, 0});
+    tree.step(60);
+    EXPECT_NEAR(b->global_position().y, 0.25f, 0.02f);
+}
