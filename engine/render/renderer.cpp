@@ -137,6 +137,7 @@ gl::Program* Renderer::Impl::standard_program(int variant) {
     if (variant & TEXTURED) defines += "#define TEXTURED\n";
     if (variant & TRIPLANAR) defines += "#define TRIPLANAR\n";
     if (variant & WORLD_TRIPLANAR) defines += "#define WORLD_TRIPLANAR\n";
+    if (variant & TRIPLANAR_FLAT) defines += "#define TRIPLANAR_FLAT\n";
     if (variant & UNSHADED) defines += "#define UNSHADED\n";
     if (variant & SHADOWS) defines += "#define SHADOWS\n";
     if (variant & VERTEX_COLOR) defines += "#define VERTEX_COLOR\n";

@@ -83,6 +83,9 @@ struct Renderer::Impl final : RenderBackend {
         ADDITIVE = 1024,
         DIR_SHIFT = 11,  // two bits: the directional lights, 0..3
         SKINNED = 1 << 13,
+        // World triplanar on faces that each look along an axis: one projection a face,
+        // worked out per vertex.
+        TRIPLANAR_FLAT = 1 << 14,
     };
     static constexpr int GRID_VARIANT = -1;
 
@@ -339,6 +342,8 @@ struct Renderer::Impl final : RenderBackend {
 
     const Material* resolve(const Material* m) const { return m ? m : &default_material; }
     int variant_of(const Material* m, const ViewSetup& view) const;
+    /// `variant` with one projection a face when world triplanar meets faces along the axes.
+    static int flat_triplanar(int variant, const gl::Surface& s, const Transform3D& t);
     const StandardMaterial3D& standard_of(const Material* m) const;
     bool is_transparent(const Material* m) const;
     bool ignores_depth(const Material* m) const;
