@@ -550,12 +550,15 @@ const char* const CANVAS_FS = R"(
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
-uniform int u_mode;  // 0: colour, 1: coverage atlas, 2: RGBA
 out vec4 frag;
+// MODE 0: colour, 1: coverage atlas, 2: RGBA.
 void main() {
     vec4 c = v_color;
-    if (u_mode == 1) c.a *= texture(u_texture, v_uv).r;
-    else if (u_mode == 2) c *= texture(u_texture, v_uv);
+#if MODE == 1
+    c.a *= texture(u_texture, v_uv).r;
+#elif MODE == 2
+    c *= texture(u_texture, v_uv);
+#endif
     frag = c;
 }
 )";

@@ -249,7 +249,11 @@ struct Renderer::Impl final : RenderBackend {
     RenderServer& server;
     gl::GpuCache cache;
     std::map<int, std::unique_ptr<gl::Program>> standard;
-    gl::Program grid, depth, depth_skinned, label, sky, ssao, blur, post, canvas;
+    gl::Program grid, depth, depth_skinned, label, sky, ssao, blur, post;
+    // The interface's program for each `CanvasMode`: a plain colour samples no texture.
+    gl::Program canvas[3];
+    gl::Program* canvas_bound = nullptr;
+    glm::vec2 canvas_target{0.0f};
     GLuint frame_ubo = 0, stream_vbo = 0, label_vbo = 0, canvas_vao = 0, canvas_vbo = 0,
            canvas_ebo = 0, empty_vao = 0, label_vao = 0;
     size_t stream_capacity = 0, label_capacity = 0;
