@@ -11,6 +11,17 @@ namespace engine {
 namespace {
 
 constexpr btScalar ROLLING_FRICTION = 0.02f;
+/// A character that moved less than this (m, and about as much turn) since the last step
+/// counts as standing still.
+constexpr btScalar STILL_DISTANCE = 1e-4f;
+
+bool same_place(const btTransform& a, const btTransform& b) {
+    const btScalar d2 = STILL_DISTANCE * STILL_DISTANCE;
+    if ((a.getOrigin() - b.getOrigin()).length2() > d2) return false;
+    for (int r = 0; r < 3; ++r)
+        if ((a.getBasis().getRow(r) - b.getBasis().getRow(r)).length2() > d2) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -62,7 +73,6 @@ BodyImpl::BodyImpl(BodyKind k, CollisionObject3D* n) : kind(k), node(n) {
             object = std::make_unique<btCollisionObject>();
             object->setCollisionShape(placeholder_shape());
             object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
-            object->forceActivationState(DISABLE_DEACTIVATION);
             break;
         case BodyKind::Area:
             object = std::make_unique<btCollisionObject>();
@@ -132,6 +142,21 @@ void BodyImpl::apply_rigid_settings() {
         rb->setCcdSweptSphereRadius(0);
     }
     if (!frozen && world) rb->setGravity(to_bt(world->gravity));
+}
+
+void BodyImpl::settle_character() {
+    const btTransform& now = object->getWorldTransform();
+    const bool moved = stirred || !same_place(now, rest_xf);
+    // Bullet never changes a character's state itself; awake, it wakes what its box touches.
+    object->forceActivationState(moved ? ACTIVE_TAG : ISLAND_SLEEPING);
+    // Put far off in one go, it would leave what slept on it hanging: wake where it stood.
+    if (moved && !stirred && world) {
+        btVector3 lo, hi;
+        object->getCollisionShape()->getAabb(rest_xf, lo, hi);
+        world->wake_in(lo, hi);
+    }
+    if (moved) rest_xf = now;
+    stirred = false;
 }
 
 void BodyImpl::teleport() {

@@ -124,8 +124,7 @@ WorldImpl::WorldImpl(SceneTree& t) : tree(t) {
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
-                                                      solver.get(), config.get());
+    world = make_dynamics_world(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(to_bt(gravity));
     world->getPairCache()->setOverlapFilterCallback(&filter);
     // Sleeping and static bodies keep their boxes; teleports update theirs explicitly.
@@ -242,6 +241,7 @@ void WorldImpl::rebuild(BodyImpl& b, const CollisionShape3D* leaving) {
     b.shapes = std::move(uses);
     if (b.kind == BodyKind::Rigid) b.apply_rigid_settings();
     b.teleport();
+    b.stirred = true;
     bt_add(*this, b);
     if (btRigidBody* rb = b.rigid(); rb && b.is_dynamic()) rb->activate(true);
     if (was_in) wake_in(lo, hi);
@@ -435,6 +435,9 @@ void WorldImpl::step(double dt) {
     }
     for (size_t i = 0; i < joints.size(); ++i)
         if (!joints[i]->constraint) try_build(*joints[i]);
+    // Characters that moved since the last step wake what they touch; still ones let it sleep.
+    for (BodyImpl* b : bodies)
+        if (b->kind == BodyKind::Character && b->in_bt) b->settle_character();
 
     world->stepSimulation(btScalar(dt), 0, btScalar(dt));
 

@@ -86,6 +86,15 @@ struct BodyImpl {
     int max_contacts = 0;
     std::vector<BodyImpl*> contacts;
 
+    // character
+    /// Where the last step that saw it move left it. Bullet wakes whatever a character's box
+    /// overlaps while the character is awake, so one standing still is put to sleep.
+    btTransform rest_xf = btTransform::getIdentity();
+    /// Moved or reshaped since then.
+    bool stirred = true;
+    /// Awake for the coming step when it moved since the last one.
+    void settle_character();
+
     // area
     bool monitoring = true, monitorable = true;
     std::vector<BodyImpl*> overlaps;
@@ -109,6 +118,12 @@ struct JointImpl {
     BodyImpl* b = nullptr;
     bool warned = false;
 };
+
+/// The dynamics world whose islands are bodies that touch (not merely near each other).
+std::unique_ptr<btDiscreteDynamicsWorld> make_dynamics_world(btDispatcher* dispatcher,
+                                                             btBroadphaseInterface* broadphase,
+                                                             btConstraintSolver* solver,
+                                                             btCollisionConfiguration* config);
 
 /// Makes the Bullet constraint of a joint node between `a` and `b` (b null: the world).
 std::unique_ptr<btTypedConstraint> make_constraint(const Joint3D& joint, btRigidBody& a,

@@ -24,7 +24,12 @@ constexpr int PIXEL_TOLERANCE = 40;
 constexpr double OFF_SHARE_TOLERANCE = 0.01;
 
 std::filesystem::path reference_path(const std::string& name) {
-    return engine::io::game_dir() / "tests/game/shots/reference" / (name + ".png");
+    // Run by hand from the build folder, the game folder is the build's, whose data links back
+    // to the sources: the references sit beside that data.
+    std::error_code ec;
+    std::filesystem::path data = std::filesystem::canonical(engine::io::game_dir() / "data", ec);
+    std::filesystem::path root = ec ? engine::io::game_dir() : data.parent_path();
+    return root / "tests/game/shots/reference" / (name + ".png");
 }
 
 // The mean of every 8 x 8 block.
