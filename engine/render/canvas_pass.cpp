@@ -12,9 +12,8 @@ void Renderer::Impl::begin_canvas(glm::vec2 target) {
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(canvas.id());
-    glUniform2f(canvas.location("u_target"), target.x, target.y);
-    canvas.set_sampler("u_texture", 0);
+    canvas_bound = nullptr;
+    canvas_target = target;
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(canvas_vao);
 }
@@ -37,8 +36,14 @@ void Renderer::Impl::upload_canvas(const std::vector<CanvasVertex>& vertices,
 
 void Renderer::Impl::draw_canvas_range(GLuint texture, CanvasMode mode, bool flip_v, uint32_t first,
                                        uint32_t count) {
-    glUniform1i(canvas.location("u_mode"), int(mode));
-    glUniform1i(canvas.location("u_flip_v"), flip_v ? 1 : 0);
+    gl::Program& p = canvas[int(mode)];
+    if (&p != canvas_bound) {
+        glUseProgram(p.id());
+        glUniform2f(p.location("u_target"), canvas_target.x, canvas_target.y);
+        p.set_sampler("u_texture", 0);
+        canvas_bound = &p;
+    }
+    glUniform1i(p.location("u_flip_v"), flip_v ? 1 : 0);
     glBindTexture(GL_TEXTURE_2D, texture ? texture : cache.white_texture());
     glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));

@@ -67,7 +67,7 @@ void Renderer::Impl::add_surface(const ViewSetup& v, const gl::Surface& s, const
                                  const Transform3D& t, const AABB& world_box, bool overlay) {
     if (s.index_count == 0) return;
     m = resolve(m);
-    int variant = variant_of(m, v);
+    int variant = flat_triplanar(variant_of(m, v), s, t);
     bool transparent_pass = is_transparent(m) || overlay;
     if (!transparent_pass && !ignores_depth(m)) {
         OpaqueKey key{variant, m, &s};

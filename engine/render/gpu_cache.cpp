@@ -33,10 +33,12 @@ Surface upload_surface(const MeshArrays& a) {
     }
     if (indices.empty()) return s;
     std::vector<Vertex> vertices(n);
+    s.axis_normals = true;
     for (size_t i = 0; i < n; ++i) {
         Vertex& v = vertices[i];
         v.position = a.positions[i];
         v.normal = i < a.normals.size() ? a.normals[i] : glm::vec3(0, 1, 0);
+        s.axis_normals = s.axis_normals && along_an_axis(v.normal);
         v.uv = i < a.uvs.size() ? a.uvs[i] : glm::vec2(0);
         Color c = i < a.colors.size() ? a.colors[i] : colors::WHITE;
         v.color = {c.r, c.g, c.b, c.a};

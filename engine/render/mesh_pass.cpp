@@ -7,6 +7,14 @@
 
 namespace engine {
 
+// The faces of a box keep looking along the axes under a transform that turns axes onto axes.
+int Renderer::Impl::flat_triplanar(int variant, const gl::Surface& s, const Transform3D& t) {
+    if (!(variant & WORLD_TRIPLANAR) || !s.axis_normals) return variant;
+    for (int i = 0; i < 3; ++i)
+        if (!gl::along_an_axis(t.basis[i])) return variant;
+    return variant | TRIPLANAR_FLAT;
+}
+
 // Blend, depth and cull state of a material's draws.
 void Renderer::Impl::apply_state(const Material* m) {
     bool transparent_draw = is_transparent(m);

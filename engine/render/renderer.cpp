@@ -78,8 +78,10 @@ bool Renderer::Impl::init() {
               build(label, LABEL_VS, LABEL_FS, "") &&
               build(sky, FULLSCREEN_VS, SKY_FS, depth_defines) &&
               build(ssao, FULLSCREEN_VS, SSAO_FS, depth_defines) &&
-              build(blur, FULLSCREEN_VS, BLUR_FS, "") && build(post, FULLSCREEN_VS, POST_FS, "") &&
-              build(canvas, CANVAS_VS, CANVAS_FS, "");
+              build(blur, FULLSCREEN_VS, BLUR_FS, "") && build(post, FULLSCREEN_VS, POST_FS, "");
+    for (int mode = 0; mode < 3; ++mode)
+        ok = ok && build(canvas[mode], CANVAS_VS, CANVAS_FS,
+                         "#define MODE " + std::to_string(mode) + "\n");
     // Build the common variants now, so a broken driver shows at start, not mid-game.
     ok = ok && standard_program(1 << DIR_SHIFT) && standard_program(SHADOWS | (1 << DIR_SHIFT)) &&
          standard_program(UNSHADED);
@@ -137,6 +139,7 @@ gl::Program* Renderer::Impl::standard_program(int variant) {
     if (variant & TEXTURED) defines += "#define TEXTURED\n";
     if (variant & TRIPLANAR) defines += "#define TRIPLANAR\n";
     if (variant & WORLD_TRIPLANAR) defines += "#define WORLD_TRIPLANAR\n";
+    if (variant & TRIPLANAR_FLAT) defines += "#define TRIPLANAR_FLAT\n";
     if (variant & UNSHADED) defines += "#define UNSHADED\n";
     if (variant & SHADOWS) defines += "#define SHADOWS\n";
     if (variant & VERTEX_COLOR) defines += "#define VERTEX_COLOR\n";

@@ -79,6 +79,10 @@ out vec2 v_uv;
 #if defined(VERTEX_COLOR)
 out vec4 v_color;
 #endif
+#if defined(TRIPLANAR_FLAT)
+uniform vec3 u_uv_scale;
+out vec2 v_face_uv;
+#endif
 
 invariant gl_Position;
 
@@ -110,6 +114,12 @@ void main() {
     v_local = p.xyz;
     v_local_normal = a_n;
 #endif
+#if defined(TRIPLANAR_FLAT)
+    // The face's normal is along one axis: its projection alone has any weight.
+    vec3 a = abs(v_normal);
+    vec3 q = v_world * u_uv_scale;
+    v_face_uv = a.x >= a.y && a.x >= a.z ? vec2(q.z, -q.y) : a.y >= a.z ? q.xz : vec2(q.x, -q.y);
+#endif
 #if defined(USES_UV)
     v_uv = a_uv;
 #endif
@@ -120,7 +130,7 @@ void main() {
 )";
 
 const char* const STANDARD_FS = FRAME_BLOCK R"(
-// Variants: TEXTURED, TRIPLANAR, WORLD_TRIPLANAR, UNSHADED, SHADOWS (light 0 is the shadowed
+// Variants: TEXTURED, TRIPLANAR, WORLD_TRIPLANAR, TRIPLANAR_FLAT, UNSHADED, SHADOWS (light 0 is the shadowed
 // sun), VERTEX_COLOR, VERTEX_COLOR_SRGB, RIM, FOG, OMNI, ADDITIVE, and DIR_COUNT (0..3). Each
 // feature is compiled in or out: the software rasteriser runs both sides of every branch.
 #if defined(TRIPLANAR) && !defined(WORLD_TRIPLANAR)
@@ -137,6 +147,9 @@ in vec2 v_uv;
 #endif
 #if defined(VERTEX_COLOR)
 in vec4 v_color;
+#endif
+#if defined(TRIPLANAR_FLAT)
+in vec2 v_face_uv;
 #endif
 
 uniform vec4 u_albedo;      // linear, alpha
@@ -159,7 +172,9 @@ vec3 to_linear(vec3 c) {
 
 #if defined(TEXTURED)
 vec4 sample_albedo(vec3 n) {
-#if defined(TRIPLANAR)
+#if defined(TRIPLANAR_FLAT)
+    return texture(u_albedo_tex, v_face_uv);
+#elif defined(TRIPLANAR)
 #if defined(WORLD_TRIPLANAR)
     vec3 p = v_world * u_uv_scale;
 #else
@@ -535,12 +550,15 @@ const char* const CANVAS_FS = R"(
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
-uniform int u_mode;  // 0: colour, 1: coverage atlas, 2: RGBA
 out vec4 frag;
+// MODE 0: colour, 1: coverage atlas, 2: RGBA.
 void main() {
     vec4 c = v_color;
-    if (u_mode == 1) c.a *= texture(u_texture, v_uv).r;
-    else if (u_mode == 2) c *= texture(u_texture, v_uv);
+#if MODE == 1
+    c.a *= texture(u_texture, v_uv).r;
+#elif MODE == 2
+    c *= texture(u_texture, v_uv);
+#endif
     frag = c;
 }
 )";

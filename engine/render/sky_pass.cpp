@@ -174,6 +174,10 @@ void Renderer::Impl::post_pass(Target& t, const Environment& env, bool ao, GLuin
     glBindTexture(GL_TEXTURE_2D, ao ? t.ao_tex[1] : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.scene_color);
+    // One texel a pixel when the scene is drawn at the screen's size: no filtering to pay.
+    const GLint filter = t.render_size == out_size ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glUniform1i(post.location("u_use_ao"), ao ? 1 : 0);
     glUniform1i(post.location("u_adjust"), env.adjustment_enabled ? 1 : 0);
     glUniform3f(post.location("u_bcs"), env.adjustment_brightness, env.adjustment_contrast,

@@ -76,11 +76,13 @@ struct Renderer::Impl::WarmUp {
         glass->transparency = StandardMaterial3D::Transparency::Alpha;
         auto flat = material();
         flat->unshaded = true;
-        for (auto& m : {rim, world, painted, glass, flat}) {
+        for (auto& m : {rim, world, world, painted, glass, flat}) {
             MeshInstance3D* mi = add(m, {0.0f, 0.5f, 0.0f});
             mi->set_visible(false);
             shown_in_turn.push_back(mi);
         }
+        // World triplanar on a box along the axes takes one projection a face; turned, all three.
+        shown_in_turn[2]->set_rotation({0.0f, glm::radians(30.0f), 0.0f});
     }
 };
 

@@ -3,7 +3,10 @@
 // uploaded again when their version moves on.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <glm/common.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <memory>
 #include <unordered_map>
@@ -22,6 +25,13 @@ struct AtlasPage;
 
 namespace gl {
 
+/// Whether `v` points along one of the axes: its other two parts are nothing beside it.
+inline bool along_an_axis(glm::vec3 v) {
+    const glm::vec3 a = glm::abs(v);
+    const float big = std::max({a.x, a.y, a.z}), tiny = big * 1e-5f;
+    return big > 0.0f && int(a.x <= tiny) + int(a.y <= tiny) + int(a.z <= tiny) == 2;
+}
+
 /// One copy's data in an instance buffer: the affine transform's three rows and a colour.
 struct Instance {
     glm::vec4 row0, row1, row2;
@@ -35,6 +45,9 @@ struct Surface {
     GLsizei index_count = 0;
     GLenum index_type = GL_UNSIGNED_INT;
     AABB aabb;
+    /// Every normal lies along an axis (a box's faces): triplanar texturing needs one
+    /// projection per face there.
+    bool axis_normals = false;
 };
 
 struct Texture {

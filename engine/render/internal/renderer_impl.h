@@ -86,6 +86,9 @@ struct Renderer::Impl final : RenderBackend {
         ADDITIVE = 1024,
         DIR_SHIFT = 11,  // two bits: the directional lights, 0..3
         SKINNED = 1 << 13,
+        // World triplanar on faces that each look along an axis: one projection a face,
+        // worked out per vertex.
+        TRIPLANAR_FLAT = 1 << 14,
     };
     static constexpr int GRID_VARIANT = -1;
 
@@ -252,7 +255,11 @@ struct Renderer::Impl final : RenderBackend {
     RenderServer& server;
     gl::GpuCache cache;
     std::map<int, std::unique_ptr<gl::Program>> standard;
-    gl::Program grid, depth, depth_skinned, label, sky, ssao, blur, post, canvas;
+    gl::Program grid, depth, depth_skinned, label, sky, ssao, blur, post;
+    // The interface's program for each `CanvasMode`: a plain colour samples no texture.
+    gl::Program canvas[3];
+    gl::Program* canvas_bound = nullptr;
+    glm::vec2 canvas_target{0.0f};
     GLuint frame_ubo = 0, stream_vbo = 0, label_vbo = 0, canvas_vao = 0, canvas_vbo = 0,
            canvas_ebo = 0, empty_vao = 0, label_vao = 0;
     size_t stream_capacity = 0, label_capacity = 0;
@@ -346,6 +353,8 @@ struct Renderer::Impl final : RenderBackend {
 
     const Material* resolve(const Material* m) const { return m ? m : &default_material; }
     int variant_of(const Material* m, const ViewSetup& view) const;
+    /// `variant` with one projection a face when world triplanar meets faces along the axes.
+    static int flat_triplanar(int variant, const gl::Surface& s, const Transform3D& t);
     const StandardMaterial3D& standard_of(const Material* m) const;
     bool is_transparent(const Material* m) const;
     bool ignores_depth(const Material* m) const;

@@ -826,3 +826,47 @@ TEST_F(RendererTest, ShaderWarmUpLeavesThePictureAsItWas) {
     EXPECT_FALSE(server().warm_up()) << "the warm-up never ended";
     EXPECT_EQ(changed_pixels(before, frame(), middle, SCREEN.x / 2), 0);
 }
+
+// A box along the axes takes one projection a face; a box turned a hair takes all three
+// blended. Both must show the same stripes on every face.
+TEST_F(RendererTest, WorldTriplanarBoxesShowTheSameFacesAlongTheAxesOrNot) {
+    auto* we = root()->make_child<WorldEnvironment>();
+    auto e = std::make_shared<Environment>();
+    e->background = Environment::Background::Color;
+    e->background_color = colors::BLACK;
+    we->set_environment(e);
+    camera = root()->make_child<Camera3D>();
+    camera->set_position({2.2f, 2.0f, 2.6f});
+    camera->look_at({0.0f, 0.0f, 0.0f});
+    // Stripes of different widths along u and v, so a face in the wrong projection shows.
+    Image stripes(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            stripes.set_pixel(x, y,
+                              Color((x / 4) % 2 ? 1.0f : 0.1f, (y / 8) % 2 ? 1.0f : 0.2f, 0.5f));
+    auto m = plain(colors::WHITE);
+    m->unshaded = true;
+    m->albedo_texture = ImageTexture::create_from_image(std::move(stripes));
+    m->triplanar = true;
+    m->world_triplanar = true;
+    m->uv_scale = glm::vec3(1.5f);
+    MeshInstance3D* box =
+        add_mesh(root(), std::make_shared<BoxMesh>(glm::vec3(1.6f)), m, {0, 0, 0}, "Box");
+    const Image along = frame();
+    box->set_rotation({0.0f, 1e-3f, 0.0f});
+    const Image turned = frame();
+    keep(along, "triplanar_along.png");
+    keep(turned, "triplanar_turned.png");
+    ASSERT_EQ(along.width(), turned.width());
+    int box_pixels = 0, differing = 0;
+    for (int y = 0; y < along.height(); ++y)
+        for (int x = 0; x < along.width(); ++x) {
+            const Color a = along.get_pixel(x, y), b = turned.get_pixel(x, y);
+            if (a.r + a.g + a.b > 0.05f) ++box_pixels;
+            if (std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 0.15f)
+                ++differing;
+        }
+    EXPECT_GT(box_pixels, 10000);
+    // Only the outline moves by the turn.
+    EXPECT_LT(differing, box_pixels / 100);
+}
