@@ -12,6 +12,7 @@
 #include "engine/io/utf8.h"
 #include "engine/scene/label3d.h"
 #include "game/autotest/autotest.h"
+#include "game/components/mouth_carry.h"
 #include "game/core/game.h"
 #include "game/core/hooks.h"
 #include "game/core/i18n.h"
@@ -173,6 +174,14 @@ class MainStreetCheck : public CheckPlugin {
         t._check("mail: waits while a pet is near a letter", mail->state == "scattered",
                  "state=" + mail->state);
         t._place({0.0f, 0.3f, 12.0f}, {0.0f, 0.3f, 14.0f});
+        // The other players' pets go too: one may stand by a letter or have fetched one.
+        for (size_t i = 0; i < world.pawns.size(); ++i) {
+            PetPawn* other = world.pawns[i].get();
+            if (!other || other == &pet) continue;
+            if (auto* bite = other->get_component_as<Bite>("bite")) bite->drop();
+            other->set_global_position({1.5f * float(i), 0.3f, 14.0f});
+            other->velocity = vec3(0.0f);
+        }
         co_await t._wait(0.4);
         if (!keep) co_return;
         t._check("mail: leaves once the pet is away", mail->state == "walk_out",
