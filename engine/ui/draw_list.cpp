@@ -1,5 +1,7 @@
 #include "engine/ui/draw_list.h"
 
+#include <algorithm>
+
 namespace engine {
 namespace {
 
@@ -20,6 +22,11 @@ void DrawList::add(const BatchTexture& texture, const Rect2* scissor,
                    std::span<const CanvasVertex> verts, std::span<const std::uint32_t> tri) {
     if (tri.empty()) return;
     if (scissor && scissor->empty()) return;
+    // Alpha blending leaves the screen as it was under a triangle whose corners are all clear
+    // (a fade at rest, a control faded out): not worth a pass over its pixels.
+    if (std::all_of(verts.begin(), verts.end(),
+                    [](const CanvasVertex& v) { return v.color.a <= 0.0f; }))
+        return;
     if (batches.empty() || !(batches.back().texture == texture) ||
         !same_clip(batches.back(), scissor)) {
         DrawBatch b;

@@ -125,6 +125,27 @@ TEST_F(Drawing, OrderLayersModulateAndWindowUnits) {
     EXPECT_EQ(ui.draw_list().vertices.size(), 4u);
 }
 
+TEST_F(Drawing, ClearTrianglesShowNothingAndAreLeftOut) {
+    // A screen-sized fade at rest would blend every pixel for nothing.
+    auto* fade = add<ColorRect>(Color{1, 1, 1, 0});
+    fade->set_rect(Rect2(0, 0, 640, 360));
+    EXPECT_TRUE(ui.draw_list().empty());
+    fade->set_color({1, 1, 1, 0.01f});
+    EXPECT_EQ(ui.draw_list().vertices.size(), 4u);
+
+    // A soft edge fades to clear at its outside only: kept whole.
+    fade->hide();
+    auto* panel = add<Panel>();
+    StyleBoxFlat box = StyleBoxFlat::filled({0, 0, 0, 0.5f}, 4.0f);
+    box.anti_aliased = true;
+    panel->set_style(box);
+    panel->set_rect(Rect2(10, 10, 100, 50));
+    const DrawList& soft = ui.draw_list();
+    ASSERT_FALSE(soft.empty());
+    EXPECT_TRUE(std::any_of(soft.vertices.begin(), soft.vertices.end(),
+                            [](const CanvasVertex& v) { return v.color.a == 0.0f; }));
+}
+
 TEST_F(Drawing, DrawingsAreKeptUntilSomethingChanges) {
     auto* d = add<Drawn>();
     d->set_rect(Rect2(0, 0, 10, 10));
