@@ -51,7 +51,10 @@ void Renderer::Impl::fit_shadow(const Camera3D& camera, const DirectionalLight3D
                                 glm::vec3 centre, float spread, ViewSetup& v, FrameBlock& block) {
     float far = std::min(std::max(sun.shadow_max_distance(), 1.0f), camera.far());
     float step = far * SHADOW_STEP;
-    float radius = far + step + spread;
+    // The spread too goes up in small steps: eyes that drift a little (cameras settling)
+    // would otherwise move the map's edges each frame and redraw its still layer.
+    const float grain = step * SHADOW_SPREAD_GRAIN;
+    float radius = far + step + std::ceil(spread / grain) * grain;
 
     glm::vec3 dir = sun.direction();
     glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);

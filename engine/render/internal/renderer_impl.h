@@ -67,6 +67,8 @@ struct Renderer::Impl final : RenderBackend {
     /// The shadow map's region moves in steps of this part of the shadow distance, so that the
     /// cached layer lasts while the camera moves about.
     static constexpr float SHADOW_STEP = 0.125f;
+    /// The shared map's widening is rounded up to this part of a step.
+    static constexpr float SHADOW_SPREAD_GRAIN = 0.25f;
     /// Split views whose eyes lie within this part of the shadow distance of their middle
     /// share one shadow map a frame.
     static constexpr float SHADOW_SHARE_SPREAD = 0.4f;
