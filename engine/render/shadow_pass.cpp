@@ -85,7 +85,9 @@ int Renderer::Impl::still_frames(const GeometryInstance3D* g, const Transform3D&
     if (m.frame == frames) return m.still;
     bool same = m.frame + 1 == frames && m.id == id && m.version == version &&
                 std::memcmp(&m.transform, &t, sizeof t) == 0;
-    m.still = same ? std::min(m.still + 1, STILL_FRAMES) : 0;
+    // Casters join the cached layer together, every few frames: each join redraws it whole.
+    const bool joins = m.still == STILL_FRAMES || frames % STILL_JOIN_EVERY == 0;
+    m.still = same ? std::min(m.still + 1, joins ? STILL_FRAMES : STILL_FRAMES - 1) : 0;
     m.transform = t;
     m.id = id;
     m.version = version;
