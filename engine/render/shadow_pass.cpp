@@ -51,7 +51,10 @@ void Renderer::Impl::fit_shadow(const Camera3D& camera, const DirectionalLight3D
                                 glm::vec3 centre, float spread, ViewSetup& v, FrameBlock& block) {
     float far = std::min(std::max(sun.shadow_max_distance(), 1.0f), camera.far());
     float step = far * SHADOW_STEP;
-    float radius = far + step + spread;
+    // The spread too goes up in small steps: eyes that drift a little (cameras settling)
+    // would otherwise move the map's edges each frame and redraw its still layer.
+    const float grain = step * SHADOW_SPREAD_GRAIN;
+    float radius = far + step + std::ceil(spread / grain) * grain;
 
     glm::vec3 dir = sun.direction();
     glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
@@ -82,7 +85,9 @@ int Renderer::Impl::still_frames(const GeometryInstance3D* g, const Transform3D&
     if (m.frame == frames) return m.still;
     bool same = m.frame + 1 == frames && m.id == id && m.version == version &&
                 std::memcmp(&m.transform, &t, sizeof t) == 0;
-    m.still = same ? std::min(m.still + 1, STILL_FRAMES) : 0;
+    // Casters join the cached layer together, every few frames: each join redraws it whole.
+    const bool joins = m.still == STILL_FRAMES || frames % STILL_JOIN_EVERY == 0;
+    m.still = same ? std::min(m.still + 1, joins ? STILL_FRAMES : STILL_FRAMES - 1) : 0;
     m.transform = t;
     m.id = id;
     m.version = version;

@@ -64,9 +64,13 @@ struct Renderer::Impl final : RenderBackend {
     static constexpr int PRUNE_EVERY_FRAMES = 120;
     /// Frames a caster must stay put before it joins the cached layer of the shadow map.
     static constexpr int STILL_FRAMES = 20;
+    /// Casters that have kept still join that layer only on every this many frames.
+    static constexpr int STILL_JOIN_EVERY = 4;
     /// The shadow map's region moves in steps of this part of the shadow distance, so that the
     /// cached layer lasts while the camera moves about.
     static constexpr float SHADOW_STEP = 0.125f;
+    /// The shared map's widening is rounded up to this part of a step.
+    static constexpr float SHADOW_SPREAD_GRAIN = 0.25f;
     /// Split views whose eyes lie within this part of the shadow distance of their middle
     /// share one shadow map a frame.
     static constexpr float SHADOW_SHARE_SPREAD = 0.4f;

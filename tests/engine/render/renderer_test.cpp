@@ -591,6 +591,30 @@ TEST_F(RendererTest, SplitViewsNearEachOtherShareTheSunsShadowMap) {
     }
 }
 
+// Eyes that drift a little keep the shared map where it is: its cached layer of casters that
+// keep still is not drawn again each frame (the frame's draw count stays that of a still one).
+TEST_F(RendererTest, SharedShadowMapStaysPutWhileTheEyesDrift) {
+    build_scene(false);
+    SubViewport* v[2]{};
+    Camera3D* c[2]{};
+    for (int i = 0; i < 2; ++i) {
+        v[i] = root()->make_child<SubViewport>();
+        v[i]->set_size({320, 240});
+        v[i]->set_update_mode(Viewport::UpdateMode::Always);
+        c[i] = v[i]->make_child<Camera3D>();
+        c[i]->set_position({-3.0f + 6.0f * float(i), 6.0f, 12.0f});
+        c[i]->look_at({0.0f, 1.0f, 0.0f});
+    }
+    for (int i = 0; i < 30; ++i) frame();  // every caster joins the cached layer
+    const int still = server().draw_calls();
+    for (int i = 1; i <= 5; ++i) {
+        c[1]->set_position({3.0f + 0.02f * float(i), 6.0f, 12.0f});
+        c[1]->look_at({0.0f, 1.0f, 0.0f});
+        frame();
+        EXPECT_EQ(server().draw_calls(), still) << i;
+    }
+}
+
 // The interface goes over the 3D view and the split views: a flat rect, a picture from CPU
 // pixels and a split view's picture shown as a texture, each the right way up.
 TEST_F(RendererTest, InterfaceDrawsOverTheViewsWithItsTextures) {
