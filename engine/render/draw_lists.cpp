@@ -171,9 +171,7 @@ std::shared_ptr<Mesh> Renderer::Impl::detail_of(const MeshInstance3D& mi,
     const std::shared_ptr<Mesh>& mesh = mi.mesh();
     auto* shape = dynamic_cast<const PrimitiveMesh*>(mesh.get());
     if (!shape) return mesh;
-    // The node's largest stretch sets how big its curves look.
-    const glm::mat3& b = mi.global_transform().basis;
-    const float scale = std::max({glm::length(b[0]), glm::length(b[1]), glm::length(b[2])});
+    const float scale = largest_scale(mi.global_transform().basis);
     std::shared_ptr<Mesh> coarse = shape->lod_mesh(shape->lod_for(pixels_per_metre * scale));
     return coarse ? coarse : mesh;
 }
@@ -193,18 +191,14 @@ bool Renderer::Impl::add_copies(const ViewSetup& v, const MultiMeshInstance3D& m
     for (auto& list : level_copies) list.clear();
     for (int i = 0; i < n; ++i) {
         const Transform3D t = node * transforms[size_t(i)];
-        const float scale =
-            std::max({glm::length(t.basis[0]), glm::length(t.basis[1]), glm::length(t.basis[2])});
+        const float scale = largest_scale(t.basis);
         const glm::vec3 at = t.xform(centre);
         const float r = radius * scale;
         bool inside = true;
         for (const Plane& p : v.frustum.planes) inside = inside && p.distance_to(at) >= -r;
         if (!inside) continue;
         int level = 0;
-        if (shape) {
-            const float reach = std::max(glm::distance(v.eye, at) - r, 0.05f);
-            level = shape->lod_for(v.focal_pixels / reach * scale);
-        }
+        if (shape) level = shape->lod_for(pixels_per_metre(v, at, r) * scale);
         const Color c =
             multi.use_colors() && i < int(colors.size()) ? colors[size_t(i)] : colors::WHITE;
         level_copies[level].push_back(instance_of(t, c));

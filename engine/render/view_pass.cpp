@@ -63,7 +63,7 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
     block.camera_pos = glm::vec4(v.eye, 1.0f);
     v.frustum = Frustum::from_matrix(v.view_proj);
     v.focal_pixels = float(rsize.y) * 0.5f / std::tan(glm::radians(camera->fov()) * 0.5f);
-    setup_lights(world, *camera, aspect, v, block);
+    setup_lights(world, *camera, v, block);
     setup_environment(*env, block);
     v.variant_bits = (std::min(block.counts.x, 3) << DIR_SHIFT) | (v.shadows ? SHADOWS : 0) |
                      (block.fog.a > 0 ? FOG : 0);
@@ -139,11 +139,10 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
     post_pass(t, *env, ao, out_fbo, out_size);
 }
 
-void Renderer::Impl::setup_lights(RenderWorld& world, const Camera3D& camera, float aspect,
-                                  ViewSetup& v, FrameBlock& block) {
+void Renderer::Impl::setup_lights(RenderWorld& world, const Camera3D& camera, ViewSetup& v,
+                                  FrameBlock& block) {
     omnis.clear();
     int dirs = 0;
-    Frustum frustum = camera.frustum(aspect);
     for (Light3D* light : world.lights()) {
         if (!light->is_visible_in_tree() || light->energy() <= 0) continue;
         glm::vec3 color = linear(light->color()) * light->energy();
@@ -166,7 +165,7 @@ void Renderer::Impl::setup_lights(RenderWorld& world, const Camera3D& camera, fl
             float range = omni->range();
             if (!(range > 0)) continue;
             glm::vec3 p = omni->global_position();
-            if (!frustum.intersects(AABB(p - glm::vec3(range), glm::vec3(range * 2)))) continue;
+            if (!v.frustum.intersects(AABB(p - glm::vec3(range), glm::vec3(range * 2)))) continue;
             omnis.push_back({p, range, color, std::max(omni->attenuation(), 0.0f)});
         }
     }

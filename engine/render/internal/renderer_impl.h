@@ -350,8 +350,7 @@ struct Renderer::Impl final : RenderBackend {
                      glm::ivec2 out_size, bool shares_shadow = false);
     /// Whether the split views about to be drawn can share one shadow map, and around where.
     void plan_shared_shadow(RenderWorld& world, const std::vector<SubViewport*>& views);
-    void setup_lights(RenderWorld& world, const Camera3D& camera, float aspect, ViewSetup& v,
-                      FrameBlock& block);
+    void setup_lights(RenderWorld& world, const Camera3D& camera, ViewSetup& v, FrameBlock& block);
 
     // ---- what to draw (draw_lists.cpp) ----
 
@@ -383,10 +382,17 @@ struct Renderer::Impl final : RenderBackend {
     /// The mesh drawn for `mi` where a metre spans `pixels_per_metre` pixels: the coarsest
     /// copy of a round shape whose facets do not show there, else its own mesh.
     std::shared_ptr<Mesh> detail_of(const MeshInstance3D& mi, float pixels_per_metre) const;
-    /// Pixels a metre spans at the near side of `box` in view `v`.
+    /// Pixels a metre spans at the near side of a ball (`centre`, `radius`) in view `v`.
+    static float pixels_per_metre(const ViewSetup& v, glm::vec3 centre, float radius) {
+        return v.focal_pixels / std::max(glm::distance(v.eye, centre) - radius, 0.05f);
+    }
     static float pixels_per_metre(const ViewSetup& v, const AABB& box) {
-        const float reach = glm::distance(v.eye, box.center()) - glm::length(box.size) * 0.5f;
-        return v.focal_pixels / std::max(reach, 0.05f);
+        return pixels_per_metre(v, box.center(), glm::length(box.size) * 0.5f);
+    }
+    /// The largest stretch of a basis: how big its curves look.
+    static float largest_scale(const glm::mat3& b) {
+        const glm::vec3 s = glm::abs(basis::scale_of(b));
+        return std::max({s.x, s.y, s.z});
     }
     /// Multimeshes with at least this many copies are drawn copy by copy as the view asks.
     static constexpr int SPLIT_COPIES = 8;
