@@ -47,6 +47,14 @@ double cpu_ms() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+/// The main thread's own processor time: vertex work, set-up and binning run there, so it
+/// bounds the frame however many rasteriser threads share the pixels.
+double thread_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
@@ -54,14 +62,15 @@ double median(std::vector<double> v) {
 }
 
 struct Times {
-    double wall = 0, cpu = 0;  // ms, medians
+    double wall = 0, cpu = 0, main = 0;  // ms, medians
 };
 
 /// Frames of one setting in `rounds` rounds, each setting in turn within a round, so that a
 /// change in the machine's load hits them all alike.
 std::vector<Times> measure(engine::App& app, const std::vector<std::function<void()>>& settings,
                            int rounds) {
-    std::vector<std::vector<double>> wall(settings.size()), cpu(settings.size());
+    std::vector<std::vector<double>> wall(settings.size()), cpu(settings.size()),
+        main(settings.size());
     for (int r = 0; r < rounds; ++r)
         for (size_t s = 0; s < settings.size(); ++s) {
             settings[s]();
@@ -69,16 +78,18 @@ std::vector<Times> measure(engine::App& app, const std::vector<std::function<voi
             for (int i = 0; i < 25; ++i) app.run_frame(1.0 / 60.0);
             for (int i = 0; i < FRAMES; ++i) {
                 const auto t0 = std::chrono::steady_clock::now();
-                const double c0 = cpu_ms();
+                const double c0 = cpu_ms(), m0 = thread_ms();
                 app.run_frame(1.0 / 60.0);
                 cpu[s].push_back(cpu_ms() - c0);
+                main[s].push_back(thread_ms() - m0);
                 wall[s].push_back(
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                         .count());
             }
         }
     std::vector<Times> out;
-    for (size_t s = 0; s < settings.size(); ++s) out.push_back({median(wall[s]), median(cpu[s])});
+    for (size_t s = 0; s < settings.size(); ++s)
+        out.push_back({median(wall[s]), median(cpu[s]), median(main[s])});
     return out;
 }
 
@@ -118,12 +129,14 @@ bool time_yard_frames(int rounds) {
     std::printf("yard, start view, %dx%d on %s, medians of %d frames:\n", app.drawable_size().x,
                 app.drawable_size().y, rs.gpu_name().c_str(), rounds * FRAMES);
     std::printf(
-        "  shadows + AO + HUD (the default):  %6.2f ms (goal <= 16.7 ms)  processor %6.1f ms\n",
-        t[0].wall, t[0].cpu);
+        "  shadows + AO + HUD (the default):  %6.2f ms (goal <= 16.7 ms)  processor %6.1f ms, "
+        "main thread %5.1f ms\n",
+        t[0].wall, t[0].cpu, t[0].main);
     const char* names[] = {"", "without ambient occlusion:", "without shadows:", "without the HUD:",
                            "none of the three:"};
     for (size_t i = 1; i < t.size(); ++i)
-        std::printf("  %-34s %6.2f ms  processor %6.1f ms\n", names[i], t[i].wall, t[i].cpu);
+        std::printf("  %-34s %6.2f ms  processor %6.1f ms, main thread %5.1f ms\n", names[i],
+                    t[i].wall, t[i].cpu, t[i].main);
     std::printf("  drawn: %d draw calls, %lld triangles, %d objects\n", rs.draw_calls(),
                 static_cast<long long>(rs.triangles()), rs.objects());
     return true;

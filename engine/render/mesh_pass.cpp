@@ -127,7 +127,12 @@ void Renderer::Impl::draw_list(const std::vector<Draw>& list) {
     gl::Program* current = nullptr;
     const Material* material = nullptr;
     const Omni* chosen[MAX_OMNI];
-    for (const Draw& d : list) {
+    const size_t part = list.size() >= HAND_OVER_MIN_DRAWS
+                            ? (list.size() + HAND_OVER_PARTS - 1) / HAND_OVER_PARTS
+                            : list.size();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Draw& d = list[i];
+        if (i > 0 && i % part == 0) glFlush();  // hand over the part set up so far
         if (d.label >= 0) {
             draw_label(labels_[size_t(d.label)]);
             current = nullptr;

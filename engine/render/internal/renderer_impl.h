@@ -74,6 +74,11 @@ struct Renderer::Impl final : RenderBackend {
     /// Split views whose eyes lie within this part of the shadow distance of their middle
     /// share one shadow map a frame.
     static constexpr float SHADOW_SHARE_SPREAD = 0.4f;
+    /// A list of at least `HAND_OVER_MIN_DRAWS` draws is handed to the rasteriser in this many
+    /// parts: a software rasteriser starts on pixels only when given them, so the first part's
+    /// pixels are filled while the main thread still sets up the rest.
+    static constexpr int HAND_OVER_PARTS = 4;
+    static constexpr size_t HAND_OVER_MIN_DRAWS = 16;
 
     // Standard material variants: each feature compiled in or out.
     enum Variant : int {
