@@ -195,10 +195,11 @@ void Renderer::Impl::draw(glm::ivec2 size) {
     }
     // Split views near each other draw the sun's shadow map once between them.
     plan_shared_shadow(world, drawn);
+    std::vector<ViewFinish> finish;
     for (SubViewport* sub : drawn) {
         Target& t = targets[sub];
         ensure_out(t, sub->size());
-        render_view(world, *sub, t, t.out_fbo, sub->size(), shared_shadow.on);
+        render_view(world, *sub, t, t.out_fbo, sub->size(), finish, shared_shadow.on);
         t.drawn = true;
         if (sub->update_mode() == Viewport::UpdateMode::Once)
             sub->set_update_mode(Viewport::UpdateMode::Disabled);
@@ -209,8 +210,9 @@ void Renderer::Impl::draw(glm::ivec2 size) {
     if (main.update_mode() != Viewport::UpdateMode::Disabled && server.main_3d_enabled() &&
         main.camera()) {
         Target& t = targets[&main];
-        render_view(world, main, t, 0, size);
+        render_view(world, main, t, 0, size, finish);
     }
+    finish_views(finish);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
     compose_views(size);

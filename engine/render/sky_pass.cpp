@@ -135,7 +135,9 @@ void Renderer::Impl::draw_sky(const ViewSetup& v, const Environment& env, const 
     glDepthMask(GL_TRUE);
 }
 
-void Renderer::Impl::ssao_pass(Target& t, const ViewSetup& v) {
+void Renderer::Impl::ssao_pass(const ViewFinish& f) {
+    const Target& t = *f.target;
+    const glm::mat4& proj = f.proj;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -145,13 +147,21 @@ void Renderer::Impl::ssao_pass(Target& t, const ViewSetup& v) {
     ssao.set_sampler("u_depth", 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.scene_depth);
-    glUniform4f(ssao.location("u_proj"), v.proj[0][0], v.proj[1][1], v.proj[2][2], v.proj[3][2]);
+    glUniform4f(ssao.location("u_proj"), proj[0][0], proj[1][1], proj[2][2], proj[3][2]);
     // Half the projection's vertical scale: uv of the height per metre at 1 m.
-    glUniform1f(ssao.location("u_radius_uv"), v.proj[1][1] * 0.5f);
+    glUniform1f(ssao.location("u_radius_uv"), proj[1][1] * 0.5f);
     glUniform1f(ssao.location("u_aspect"), float(t.render_size.x) / float(t.render_size.y));
     draw_fullscreen();
+}
 
+void Renderer::Impl::blur_pass(const ViewFinish& f) {
+    const Target& t = *f.target;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
     glBindFramebuffer(GL_FRAMEBUFFER, t.ao_fbo[1]);
+    glViewport(0, 0, t.ao_size.x, t.ao_size.y);
+    glActiveTexture(GL_TEXTURE0);
     glUseProgram(blur.id());
     blur.set_sampler("u_source", 0);
     glBindTexture(GL_TEXTURE_2D, t.ao_tex[0]);
@@ -159,8 +169,12 @@ void Renderer::Impl::ssao_pass(Target& t, const ViewSetup& v) {
     draw_fullscreen();
 }
 
-void Renderer::Impl::post_pass(Target& t, const Environment& env, bool ao, GLuint out_fbo,
-                               glm::ivec2 out_size) {
+void Renderer::Impl::post_pass(const ViewFinish& f) {
+    const Target& t = *f.target;
+    const Environment& env = *f.env;
+    const bool ao = f.ao;
+    const GLuint out_fbo = f.out_fbo;
+    const glm::ivec2 out_size = f.out_size;
     glBindFramebuffer(GL_FRAMEBUFFER, out_fbo);
     glViewport(0, 0, out_size.x, out_size.y);
     glDisable(GL_DEPTH_TEST);

@@ -15,7 +15,8 @@
 namespace engine {
 
 void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target& t, GLuint out_fbo,
-                                 glm::ivec2 out_size, bool shares_shadow) {
+                                 glm::ivec2 out_size, std::vector<ViewFinish>& finish,
+                                 bool shares_shadow) {
     Camera3D* camera = viewport.camera();
     const Environment* env = world.environment();
     static const Environment fallback_env = [] {
@@ -88,6 +89,9 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &block);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo);
 
+    // The state a view starts from, whatever the last view's scene left.
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
     if (v.shadows && reuse_shadow) {
         v.shadow_sampled = shared_shadow.sampled;
     } else if (v.shadows) {
@@ -135,8 +139,15 @@ void Renderer::Impl::render_view(RenderWorld& world, Viewport& viewport, Target&
         glDepthFunc(GL_LEQUAL);
     }
 
-    if (ao) ssao_pass(t, v);
-    post_pass(t, *env, ao, out_fbo, out_size);
+    finish.push_back({&t, env, v.proj, ao, out_fbo, out_size});
+}
+
+void Renderer::Impl::finish_views(const std::vector<ViewFinish>& finish) {
+    for (const ViewFinish& f : finish)
+        if (f.ao) ssao_pass(f);
+    for (const ViewFinish& f : finish)
+        if (f.ao) blur_pass(f);
+    for (const ViewFinish& f : finish) post_pass(f);
 }
 
 void Renderer::Impl::setup_lights(RenderWorld& world, const Camera3D& camera, ViewSetup& v,

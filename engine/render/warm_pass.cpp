@@ -103,7 +103,9 @@ void Renderer::Impl::warm_step() {
     RenderWorld& world = w.tree.server<RenderWorld>();
     Target& t = w.target;
     ensure_out(t, WARM_VIEW);
-    render_view(world, world.main_viewport(), t, t.out_fbo, WARM_VIEW);
+    std::vector<ViewFinish> finish;
+    render_view(world, world.main_viewport(), t, t.out_fbo, WARM_VIEW, finish);
+    finish_views(finish);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     draw_calls = calls;
     objects = objs;

@@ -351,8 +351,24 @@ struct Renderer::Impl final : RenderBackend {
 
     // ---- one view (view_pass.cpp) ----
 
+    /// What the passes after a view's scene need. Those passes read the scene's pictures, and a
+    /// software rasteriser finishes a picture before a pass may read it: drawn for all the
+    /// frame's views together, each kind of pass waits once, and the main thread sets up the
+    /// next view's scene while the rasteriser still fills the last one.
+    struct ViewFinish {
+        Target* target = nullptr;
+        const Environment* env = nullptr;
+        glm::mat4 proj{1.0f};
+        bool ao = false;
+        GLuint out_fbo = 0;
+        glm::ivec2 out_size{0};
+    };
+    /// Draws a view's scene (shadow map, surfaces, sky) and adds what finishes it to `finish`.
     void render_view(RenderWorld& world, Viewport& viewport, Target& t, GLuint out_fbo,
-                     glm::ivec2 out_size, bool shares_shadow = false);
+                     glm::ivec2 out_size, std::vector<ViewFinish>& finish,
+                     bool shares_shadow = false);
+    /// Ambient occlusion, its blur and the post pass of every view in `finish`, kind by kind.
+    void finish_views(const std::vector<ViewFinish>& finish);
     /// Whether the split views about to be drawn can share one shadow map, and around where.
     void plan_shared_shadow(RenderWorld& world, const std::vector<SubViewport*>& views);
     void setup_lights(RenderWorld& world, const Camera3D& camera, ViewSetup& v, FrameBlock& block);
@@ -437,8 +453,9 @@ struct Renderer::Impl final : RenderBackend {
 
     void setup_environment(const Environment& env, FrameBlock& block);
     void draw_sky(const ViewSetup& v, const Environment& env, const FrameBlock& block);
-    void ssao_pass(Target& t, const ViewSetup& v);
-    void post_pass(Target& t, const Environment& env, bool ao, GLuint out_fbo, glm::ivec2 out_size);
+    void ssao_pass(const ViewFinish& f);
+    void blur_pass(const ViewFinish& f);
+    void post_pass(const ViewFinish& f);
 
     // ---- warming the driver's shaders (warm_pass.cpp) ----
 
