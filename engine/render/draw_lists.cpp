@@ -1,6 +1,8 @@
 #include "engine/render/internal/renderer_impl.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 
 #include "engine/scene/cpu_particles3d.h"
 #include "engine/scene/label3d.h"
@@ -283,8 +285,10 @@ void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
             add_label(v, camera, *l);
         }
     }
+    join_look_alikes();
     // The merged opaque copies, nearest first, in the stream.
     for (Batch& b : batches) {
+        if (b.instances.empty()) continue;  // joined into another
         std::sort(b.instances.begin(), b.instances.end(),
                   [](const auto& x, const auto& y) { return x.first < y.first; });
         Draw d;
@@ -301,11 +305,21 @@ void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
     // Each draw is one shader, material and mesh; the draws go front to back, since on a
     // software rasteriser the pixels hidden by nearer ones cost far more than the changes
     // of state. Far ends count, so that the ground goes after what stands on it.
-    std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
-        if (a.depth != b.depth) return a.depth < b.depth;
-        if (a.variant != b.variant) return a.variant < b.variant;
-        return a.material < b.material;
-    });
+    // A full-screen view is bound by its pixels: nearest first, so that the depth test spares
+    // shading what is hidden. Split views are bound by setting up their draws on one thread:
+    // the draws of one program and material together, so that fewer state changes reach it.
+    if (sort_by_state)
+        std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+            if (a.variant != b.variant) return a.variant < b.variant;
+            if (a.material != b.material) return a.material < b.material;
+            return a.depth < b.depth;
+        });
+    else
+        std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+            if (a.depth != b.depth) return a.depth < b.depth;
+            if (a.variant != b.variant) return a.variant < b.variant;
+            return a.material < b.material;
+        });
     auto back_to_front = [](const Draw& a, const Draw& b) {
         if (a.priority != b.priority) return a.priority < b.priority;
         if (a.depth != b.depth) return a.depth > b.depth;
@@ -313,6 +327,61 @@ void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
     };
     std::stable_sort(transparent.begin(), transparent.end(), back_to_front);
     std::stable_sort(on_top.begin(), on_top.end(), back_to_front);
+}
+
+namespace {
+
+// What a plain material's draw depends on besides its colour.
+std::array<float, 10> plain_look(const StandardMaterial3D& s) {
+    const glm::vec3 e = s.emission_enabled ? glm::vec3(s.emission.r, s.emission.g, s.emission.b) *
+                                                 std::max(s.emission_energy, 0.0f)
+                                           : glm::vec3(0.0f);
+    return {s.roughness,
+            s.metallic,
+            s.specular,
+            s.rim,
+            s.rim_tint,
+            e.x,
+            e.y,
+            e.z,
+            float(s.double_sided),
+            float(int(s.depth_draw))};
+}
+
+}  // namespace
+
+// The same part of every pet, each under its own fur colour, is one draw with a colour per copy.
+void Renderer::Impl::join_look_alikes() {
+    std::unordered_map<OpaqueKey, std::vector<size_t>, OpaqueKeyHash> by_surface;
+    for (size_t i = 0; i < batches.size(); ++i) {
+        const OpaqueKey& k = batches[i].key;
+        auto* s = dynamic_cast<const StandardMaterial3D*>(k.material);
+        if (!s || s->albedo_texture || s->vertex_color_use_as_albedo || k.variant == GRID_VARIANT)
+            continue;
+        by_surface[{k.variant, nullptr, k.surface}].push_back(i);
+    }
+    for (auto& [key, list] : by_surface) {
+        if (list.size() < 2) continue;
+        std::vector<std::pair<std::array<float, 10>, size_t>> groups;  // look, batch joined into
+        for (size_t i : list) {
+            Batch& b = batches[i];
+            const auto& s = static_cast<const StandardMaterial3D&>(*b.key.material);
+            const std::array<float, 10> look = plain_look(s);
+            const glm::vec4 colour(linear(s.albedo_color), 1.0f);
+            for (auto& copy : b.instances) copy.second.color = colour;
+            auto same = std::find_if(groups.begin(), groups.end(),
+                                     [&](const auto& g) { return g.first == look; });
+            if (same == groups.end()) {
+                groups.push_back({look, i});
+                continue;
+            }
+            Batch& into = batches[same->second];
+            into.key.variant |= COPY_ALBEDO;
+            into.instances.insert(into.instances.end(), b.instances.begin(), b.instances.end());
+            into.bounds = into.bounds.merged(b.bounds);
+            b.instances.clear();
+        }
+    }
 }
 
 void Renderer::Impl::upload_streams() {

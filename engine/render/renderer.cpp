@@ -140,6 +140,7 @@ gl::Program* Renderer::Impl::standard_program(int variant) {
     if (variant & TRIPLANAR) defines += "#define TRIPLANAR\n";
     if (variant & WORLD_TRIPLANAR) defines += "#define WORLD_TRIPLANAR\n";
     if (variant & TRIPLANAR_FLAT) defines += "#define TRIPLANAR_FLAT\n";
+    if (variant & COPY_ALBEDO) defines += "#define COPY_ALBEDO\n";
     if (variant & UNSHADED) defines += "#define UNSHADED\n";
     if (variant & SHADOWS) defines += "#define SHADOWS\n";
     if (variant & VERTEX_COLOR) defines += "#define VERTEX_COLOR\n";
@@ -195,6 +196,7 @@ void Renderer::Impl::draw(glm::ivec2 size) {
     }
     // Split views near each other draw the sun's shadow map once between them.
     plan_shared_shadow(world, drawn);
+    sort_by_state = drawn.size() > 1;
     std::vector<ViewFinish> finish;
     for (SubViewport* sub : drawn) {
         Target& t = targets[sub];

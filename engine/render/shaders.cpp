@@ -76,6 +76,9 @@ out vec3 v_local_normal;
 #if defined(USES_UV)
 out vec2 v_uv;
 #endif
+#if defined(COPY_ALBEDO)
+flat out vec4 v_albedo;
+#endif
 #if defined(VERTEX_COLOR)
 out vec4 v_color;
 #endif
@@ -126,12 +129,16 @@ void main() {
 #if defined(VERTEX_COLOR)
     v_color = a_color * i_color;
 #endif
+#if defined(COPY_ALBEDO)
+    v_albedo = i_color;
+#endif
 }
 )";
 
 const char* const STANDARD_FS = FRAME_BLOCK R"(
 // Variants: TEXTURED, TRIPLANAR, WORLD_TRIPLANAR, TRIPLANAR_FLAT, UNSHADED, SHADOWS (light 0 is the shadowed
-// sun), VERTEX_COLOR, VERTEX_COLOR_SRGB, RIM, FOG, OMNI, ADDITIVE, and DIR_COUNT (0..3). Each
+// sun), VERTEX_COLOR, VERTEX_COLOR_SRGB, RIM, FOG, OMNI, ADDITIVE, COPY_ALBEDO (the colour comes
+// with each copy), and DIR_COUNT (0..3). Each
 // feature is compiled in or out: the software rasteriser runs both sides of every branch.
 #if defined(TRIPLANAR) && !defined(WORLD_TRIPLANAR)
 #define LOCAL_TRIPLANAR
@@ -147,6 +154,9 @@ in vec2 v_uv;
 #endif
 #if defined(VERTEX_COLOR)
 in vec4 v_color;
+#endif
+#if defined(COPY_ALBEDO)
+flat in vec4 v_albedo;  // each copy's own colour
 #endif
 #if defined(TRIPLANAR_FLAT)
 in vec2 v_face_uv;
@@ -239,7 +249,11 @@ vec3 shade(Surface s, vec3 l, vec3 radiance) {
 }
 
 void main() {
+#if defined(COPY_ALBEDO)
+    vec4 albedo = v_albedo;
+#else
     vec4 albedo = u_albedo;
+#endif
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
 #if defined(TEXTURED)

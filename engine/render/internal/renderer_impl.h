@@ -98,6 +98,8 @@ struct Renderer::Impl final : RenderBackend {
         // World triplanar on faces that each look along an axis: one projection a face,
         // worked out per vertex.
         TRIPLANAR_FLAT = 1 << 14,
+        // Each copy brings its own albedo: plain materials alike but for their colour draw as one.
+        COPY_ALBEDO = 1 << 15,
     };
     static constexpr int GRID_VARIANT = -1;
 
@@ -312,6 +314,8 @@ struct Renderer::Impl final : RenderBackend {
     std::vector<Batch> batches;
     std::vector<gl::Instance> level_copies[PrimitiveMesh::LOD_LEVELS];
     std::unordered_map<OpaqueKey, size_t, OpaqueKeyHash> batch_index;
+    // The frame draws several split views: opaque draws go by program and material, not depth.
+    bool sort_by_state = false;
     int submit_order = 0;
 
     Impl(SceneTree& t) : tree(t), server(t.server<RenderServer>()) {}
@@ -421,6 +425,8 @@ struct Renderer::Impl final : RenderBackend {
     /// screen asks for; false when it has too few copies to be worth it.
     bool add_copies(const ViewSetup& v, const MultiMeshInstance3D& mm);
     void gather(const ViewSetup& v, const Camera3D& camera);
+    /// Joins the opaque batches of one surface whose plain materials differ only in colour.
+    void join_look_alikes();
     void upload_streams();
 
     // ---- drawing the lists (mesh_pass.cpp) ----
