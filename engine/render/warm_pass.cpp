@@ -83,6 +83,14 @@ struct Renderer::Impl::WarmUp {
         }
         // World triplanar on a box along the axes takes one projection a face; turned, all three.
         shown_in_turn[2]->set_rotation({0.0f, glm::radians(30.0f), 0.0f});
+        // Two plain boxes of one mesh in two colours: one draw with a colour per copy.
+        MeshInstance3D* twins = add(material(), {-1.5f, 0.5f, 0.0f});
+        auto* twin = twins->make_child<MeshInstance3D>();
+        twin->set_mesh(twins->mesh());
+        twin->set_material_override(std::make_shared<StandardMaterial3D>(Color(0.8f, 0.3f, 0.2f)));
+        twin->set_position({3.0f, 0.0f, 0.0f});
+        twins->set_visible(false);
+        shown_in_turn.push_back(twins);
     }
 };
 
