@@ -758,6 +758,51 @@ TEST_F(RendererTest, ColoursComeOutAsTheMaterialsSay) {
     }
 }
 
+// The same part of every pet under each pet's own colour: one draw, each copy in its colour;
+// a material that differs in more than colour keeps a draw of its own.
+TEST_F(RendererTest, PlainMaterialsAlikeButForColourDrawOnceEachInItsColour) {
+    auto* we = root()->make_child<WorldEnvironment>();
+    auto e = std::make_shared<Environment>();
+    e->background = Environment::Background::Color;
+    e->background_color = colors::BLACK;
+    e->ambient_source = Environment::AmbientSource::Disabled;
+    we->set_environment(e);
+    camera = root()->make_child<Camera3D>();
+    camera->set_position({0, 0, 5});
+    auto quad = std::make_shared<QuadMesh>();
+    struct Case {
+        glm::vec3 at;
+        Rgb want;
+        std::shared_ptr<StandardMaterial3D> material;
+    };
+    std::vector<Case> cases = {{{-1.5f, 0, 0}, {1, 0, 0}, plain(Color(1, 0, 0))},
+                               {{0.0f, 0, 0}, {0, 1, 0}, plain(Color(0, 1, 0))},
+                               {{1.5f, 0, 0}, {0, 0, 1}, plain(Color(0, 0, 1))}};
+    for (Case& c : cases) {
+        c.material->unshaded = true;
+        auto* mi = root()->make_child<MeshInstance3D>();
+        mi->set_mesh(quad);
+        mi->set_material_override(c.material);
+        mi->set_position(c.at);
+    }
+    auto draws_and_colours = [&](const char* name) {
+        Image img = frame();
+        keep(img, name);
+        for (const Case& c : cases) {
+            Rgb got = mean(img, on_screen(c.at), 2);
+            EXPECT_NEAR(got.r, c.want.r, 0.02f) << name;
+            EXPECT_NEAR(got.g, c.want.g, 0.02f) << name;
+            EXPECT_NEAR(got.b, c.want.b, 0.02f) << name;
+        }
+        return server().draw_calls();
+    };
+    const int joined = draws_and_colours("alike.png");
+    cases[2].material->roughness = 0.3f;
+    EXPECT_EQ(draws_and_colours("one_apart.png"), joined + 1);
+    cases[1].material->double_sided = true;
+    EXPECT_EQ(draws_and_colours("all_apart.png"), joined + 2);
+}
+
 TEST_F(RendererTest, ToneMappingFogAndAdjustmentsChangeThePicture) {
     build_scene(false);
     Image base = frame();
