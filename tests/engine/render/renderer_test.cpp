@@ -257,6 +257,18 @@ class RendererTest : public ::testing::Test {
         server().set_screen_rect(views[1], {{SCREEN.x / 2 + 2, 0}, views[1]->size()});
     }
 
+    // A black background without ambient light, seen from 5 m in front: colours show as drawn.
+    void black_stage() {
+        auto* we = root()->make_child<WorldEnvironment>();
+        auto e = std::make_shared<Environment>();
+        e->background = Environment::Background::Color;
+        e->background_color = colors::BLACK;
+        e->ambient_source = Environment::AmbientSource::Disabled;
+        we->set_environment(e);
+        camera = root()->make_child<Camera3D>();
+        camera->set_position({0, 0, 5});
+    }
+
     Image frame() {
         app->run_frame(1.0 / 60.0);
         return server().capture(tree().server<RenderWorld>().main_viewport());
@@ -671,14 +683,7 @@ TEST_F(RendererTest, InterfaceDrawsOverTheViewsWithItsTextures) {
 // colours and sRGB vertex colours are sRGB, plain vertex and instance colours linear, blending
 // happens in the picture's colours. Each case is a quad facing the camera.
 TEST_F(RendererTest, ColoursComeOutAsTheMaterialsSay) {
-    auto* we = root()->make_child<WorldEnvironment>();
-    auto e = std::make_shared<Environment>();
-    e->background = Environment::Background::Color;
-    e->background_color = colors::BLACK;
-    e->ambient_source = Environment::AmbientSource::Disabled;
-    we->set_environment(e);
-    camera = root()->make_child<Camera3D>();
-    camera->set_position({0, 0, 5});
+    black_stage();
 
     auto quad = std::make_shared<QuadMesh>();
     auto unshaded = [](Color c) {
@@ -761,14 +766,7 @@ TEST_F(RendererTest, ColoursComeOutAsTheMaterialsSay) {
 // The same part of every pet under each pet's own colour: one draw, each copy in its colour;
 // a material that differs in more than colour keeps a draw of its own.
 TEST_F(RendererTest, PlainMaterialsAlikeButForColourDrawOnceEachInItsColour) {
-    auto* we = root()->make_child<WorldEnvironment>();
-    auto e = std::make_shared<Environment>();
-    e->background = Environment::Background::Color;
-    e->background_color = colors::BLACK;
-    e->ambient_source = Environment::AmbientSource::Disabled;
-    we->set_environment(e);
-    camera = root()->make_child<Camera3D>();
-    camera->set_position({0, 0, 5});
+    black_stage();
     auto quad = std::make_shared<QuadMesh>();
     struct Case {
         glm::vec3 at;
