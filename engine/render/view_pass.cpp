@@ -148,6 +148,7 @@ void Renderer::Impl::finish_views(const std::vector<ViewFinish>& finish) {
     for (const ViewFinish& f : finish)
         if (f.ao) blur_pass(f);
     for (const ViewFinish& f : finish) post_pass(f);
+    glFlush();  // the finished views are filled while the interface is set up
 }
 
 void Renderer::Impl::setup_lights(RenderWorld& world, const Camera3D& camera, ViewSetup& v,
