@@ -9,7 +9,6 @@
 //
 //   bench_frame_goals [rounds=5] [logic]   (logic: the headless part alone)
 #include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/clocks.h"
 #include "engine/app/app.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/paths.h"
@@ -38,22 +38,11 @@
 
 namespace {
 
+using bench::cpu_ms;
+using bench::thread_ms;
+
 constexpr int FRAMES = 30;  // a round
 constexpr const char* PROP_IDS[] = {"box", "ball", "stick", "crate", "gnome", "bucket"};
-
-double cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-/// The main thread's own processor time: vertex work, set-up and binning run there, so it
-/// bounds the frame however many rasteriser threads share the pixels.
-double thread_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;

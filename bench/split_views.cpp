@@ -8,7 +8,6 @@
 // time of each, wall clock and processor time, and the ratios (goal: four views within 1.6 x
 // the single view). `--shot=<prefix>` saves a picture of each split.
 #include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/clocks.h"
 #include "engine/app/app.h"
 #include "engine/app/window.h"
 #include "engine/core/scene_tree.h"
@@ -36,6 +36,9 @@
 
 namespace {
 
+using bench::cpu_ms;
+using bench::thread_ms;
+
 constexpr int WARMUP = 20, ROUNDS = 6, FRAMES = 15;
 
 /// Where the pets stand and which way they look: far enough apart that the co-op camera
@@ -50,20 +53,6 @@ constexpr Spot SPOTS[] = {
     {{8.0f, 0.0f, -6.0f}, 2.4f},
     {{-6.0f, 0.0f, -7.0f}, 3.6f},
 };
-
-double cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-/// The main thread's own processor time: the part of a frame that the rasteriser's worker
-/// threads cannot share.
-double thread_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

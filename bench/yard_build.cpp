@@ -6,7 +6,6 @@
 // the gate by day, at night in the rain, and with the HUD and without it; `--shot=<file.png>`
 // saves one of them.
 #include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/clocks.h"
 #include "engine/app/app.h"
 #include "engine/app/window.h"
 #include "engine/core/scene_tree.h"
@@ -38,6 +38,8 @@
 #endif
 
 namespace {
+
+using bench::cpu_ms;
 
 double build_ms(engine::SceneTree& tree) {
     auto t0 = std::chrono::steady_clock::now();
@@ -64,12 +66,6 @@ DrawCounts count_draws(engine::SceneTree& tree) {
                 out.triangles += long(mesh->triangle_count()) * mm->multimesh()->drawn_count();
     }
     return out;
-}
-
-double cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 /// Medians of 30 whole frames: wall time, and the processor time of every thread (the software
