@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/scene/cpu_particles3d.h"
@@ -302,24 +303,18 @@ void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
         for (const auto& [depth, instance] : b.instances) stream.push_back(instance);
         opaque.push_back(d);
     }
-    // Each draw is one shader, material and mesh; the draws go front to back, since on a
-    // software rasteriser the pixels hidden by nearer ones cost far more than the changes
-    // of state. Far ends count, so that the ground goes after what stands on it.
-    // A full-screen view is bound by its pixels: nearest first, so that the depth test spares
-    // shading what is hidden. Split views are bound by setting up their draws on one thread:
-    // the draws of one program and material together, so that fewer state changes reach it.
-    if (sort_by_state)
-        std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
-            if (a.variant != b.variant) return a.variant < b.variant;
-            if (a.material != b.material) return a.material < b.material;
-            return a.depth < b.depth;
-        });
-    else
-        std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
-            if (a.depth != b.depth) return a.depth < b.depth;
-            if (a.variant != b.variant) return a.variant < b.variant;
-            return a.material < b.material;
-        });
+    // Each draw is one shader, material and mesh. A full-screen view is bound by its pixels: its
+    // draws go front to back, since on a software rasteriser the pixels hidden by nearer ones
+    // cost far more than the changes of state (far ends count, so that the ground goes after
+    // what stands on it). Split views are bound by setting up their draws on one thread: the
+    // draws of one program and material go together, so that fewer changes of state reach it.
+    std::sort(opaque.begin(), opaque.end(),
+              [by_state = sort_by_state](const Draw& a, const Draw& b) {
+                  return by_state ? std::tie(a.variant, a.material, a.depth) <
+                                        std::tie(b.variant, b.material, b.depth)
+                                  : std::tie(a.depth, a.variant, a.material) <
+                                        std::tie(b.depth, b.variant, b.material);
+              });
     auto back_to_front = [](const Draw& a, const Draw& b) {
         if (a.priority != b.priority) return a.priority < b.priority;
         if (a.depth != b.depth) return a.depth > b.depth;
@@ -329,13 +324,9 @@ void Renderer::Impl::gather(const ViewSetup& v, const Camera3D& camera) {
     std::stable_sort(on_top.begin(), on_top.end(), back_to_front);
 }
 
-namespace {
-
 // What a plain material's draw depends on besides its colour.
-std::array<float, 10> plain_look(const StandardMaterial3D& s) {
-    const glm::vec3 e = s.emission_enabled ? glm::vec3(s.emission.r, s.emission.g, s.emission.b) *
-                                                 std::max(s.emission_energy, 0.0f)
-                                           : glm::vec3(0.0f);
+std::array<float, 10> Renderer::Impl::plain_look(const StandardMaterial3D& s) {
+    const glm::vec3 e = emission_of(s);
     return {s.roughness,
             s.metallic,
             s.specular,
@@ -347,8 +338,6 @@ std::array<float, 10> plain_look(const StandardMaterial3D& s) {
             float(s.double_sided),
             float(int(s.depth_draw))};
 }
-
-}  // namespace
 
 // The same part of every pet, each under its own fur colour, is one draw with a colour per copy.
 void Renderer::Impl::join_look_alikes() {

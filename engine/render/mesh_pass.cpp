@@ -65,8 +65,7 @@ void Renderer::Impl::set_material_uniforms(gl::Program& p, const Material* m) {
         s.blend_mode == StandardMaterial3D::BlendMode::Mix)
         albedo.a = 1.0f;
     glUniform4fv(p.location("u_albedo"), 1, glm::value_ptr(albedo));
-    glm::vec3 emission =
-        s.emission_enabled ? linear(s.emission) * std::max(s.emission_energy, 0.0f) : glm::vec3(0);
+    const glm::vec3 emission = emission_of(s);
     glUniform3fv(p.location("u_emission"), 1, glm::value_ptr(emission));
     glUniform3fv(p.location("u_uv_scale"), 1, glm::value_ptr(s.uv_scale));
     glUniform1f(p.location("u_sharpness"), std::max(s.triplanar_sharpness, 0.01f));

@@ -135,14 +135,19 @@ void Renderer::Impl::draw_sky(const ViewSetup& v, const Environment& env, const 
     glDepthMask(GL_TRUE);
 }
 
-void Renderer::Impl::ssao_pass(const ViewFinish& f) {
-    const Target& t = *f.target;
-    const glm::mat4& proj = f.proj;
+// A pass over all of `fbo`'s pixels: no depth test, blending or culling.
+void Renderer::Impl::begin_screen_pass(GLuint fbo, glm::ivec2 size) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, size.x, size.y);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.ao_fbo[0]);
-    glViewport(0, 0, t.ao_size.x, t.ao_size.y);
+}
+
+void Renderer::Impl::ssao_pass(const ViewFinish& f) {
+    const Target& t = *f.target;
+    const glm::mat4& proj = f.proj;
+    begin_screen_pass(t.ao_fbo[0], t.ao_size);
     glUseProgram(ssao.id());
     ssao.set_sampler("u_depth", 0);
     glActiveTexture(GL_TEXTURE0);
@@ -156,11 +161,7 @@ void Renderer::Impl::ssao_pass(const ViewFinish& f) {
 
 void Renderer::Impl::blur_pass(const ViewFinish& f) {
     const Target& t = *f.target;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.ao_fbo[1]);
-    glViewport(0, 0, t.ao_size.x, t.ao_size.y);
+    begin_screen_pass(t.ao_fbo[1], t.ao_size);
     glActiveTexture(GL_TEXTURE0);
     glUseProgram(blur.id());
     blur.set_sampler("u_source", 0);
@@ -173,13 +174,7 @@ void Renderer::Impl::post_pass(const ViewFinish& f) {
     const Target& t = *f.target;
     const Environment& env = *f.env;
     const bool ao = f.ao;
-    const GLuint out_fbo = f.out_fbo;
-    const glm::ivec2 out_size = f.out_size;
-    glBindFramebuffer(GL_FRAMEBUFFER, out_fbo);
-    glViewport(0, 0, out_size.x, out_size.y);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
+    begin_screen_pass(f.out_fbo, f.out_size);
     glDepthMask(GL_FALSE);
     glUseProgram(post.id());
     post.set_sampler("u_color", 0);
@@ -189,7 +184,7 @@ void Renderer::Impl::post_pass(const ViewFinish& f) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.scene_color);
     // One texel a pixel when the scene is drawn at the screen's size: no filtering to pay.
-    const GLint filter = t.render_size == out_size ? GL_NEAREST : GL_LINEAR;
+    const GLint filter = t.render_size == f.out_size ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glUniform1i(post.location("u_use_ao"), ao ? 1 : 0);

@@ -14,6 +14,8 @@
 //   canvas_pass.cpp     2D: split views and the interface over the 3D view
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <glm/geometric.hpp>
@@ -112,6 +114,11 @@ struct Renderer::Impl final : RenderBackend {
         return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)};
     }
     static glm::vec4 linear_alpha(const Color& c) { return glm::vec4(linear(c), c.a); }
+    /// The light a material gives off, linear.
+    static glm::vec3 emission_of(const StandardMaterial3D& s) {
+        return s.emission_enabled ? linear(s.emission) * std::max(s.emission_energy, 0.0f)
+                                  : glm::vec3(0.0f);
+    }
 
     static gl::Instance instance_of(const Transform3D& t, const Color& c) {
         return {{t.basis[0][0], t.basis[1][0], t.basis[2][0], t.origin.x},
@@ -427,6 +434,7 @@ struct Renderer::Impl final : RenderBackend {
     void gather(const ViewSetup& v, const Camera3D& camera);
     /// Joins the opaque batches of one surface whose plain materials differ only in colour.
     void join_look_alikes();
+    static std::array<float, 10> plain_look(const StandardMaterial3D& s);
     void upload_streams();
 
     // ---- drawing the lists (mesh_pass.cpp) ----
@@ -459,6 +467,7 @@ struct Renderer::Impl final : RenderBackend {
 
     void setup_environment(const Environment& env, FrameBlock& block);
     void draw_sky(const ViewSetup& v, const Environment& env, const FrameBlock& block);
+    void begin_screen_pass(GLuint fbo, glm::ivec2 size);
     void ssao_pass(const ViewFinish& f);
     void blur_pass(const ViewFinish& f);
     void post_pass(const ViewFinish& f);
