@@ -35,6 +35,7 @@ double ms_since(Clock::time_point t0) {
 void frame(engine::App& app) {
     const Clock::time_point start = Clock::now();
     app.run_frame(1.0 / 60.0);
+    app.show_frame();  // as the game's loop does with time to spare
     std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
 }
 

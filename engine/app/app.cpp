@@ -204,7 +204,19 @@ struct App::Impl final : WindowBackend {
         return !tree->quit_requested();
     }
 
+    // The frame drawn last is shown at the start of the next one's drawing (or before the loop
+    // sleeps): the rasteriser fills its last passes while the next frame's game logic runs,
+    // instead of the main thread waiting for them.
+    bool frame_unshown = false;
+    void show_last_frame() {
+        if (!frame_unshown) return;
+        frame_unshown = false;
+        if (renderer) renderer->keep_screen();
+        SDL_GL_SwapWindow(sdl_window);
+    }
+
     void draw() {
+        show_last_frame();
         glm::ivec2 size = drawable_size();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
@@ -230,7 +242,7 @@ struct App::Impl final : WindowBackend {
         }
         if (window->take_capture_request())
             window->store_capture(read_back(size), tree->process_frames());
-        SDL_GL_SwapWindow(sdl_window);
+        frame_unshown = true;
     }
 
     // The back buffer as RGBA rows from the top, opaque.
@@ -276,6 +288,11 @@ struct App::Impl final : WindowBackend {
                 std::chrono::duration<double>(cap > 0.0 ? 1.0 / cap : 0.0));
             deadline += period;
             auto now = Clock::now();
+            // With time to spare the frame is shown now, not after the next frame's logic.
+            if (cap > 0.0 && now < deadline) {
+                show_last_frame();
+                now = Clock::now();
+            }
             if (cap <= 0.0)
                 deadline = now;
             else if (now < deadline)
@@ -298,6 +315,9 @@ Window* App::window() { return impl_->window; }
 bool App::headless() const { return impl_->sdl_window == nullptr; }
 int App::run() { return impl_->run(); }
 bool App::run_frame(double elapsed) { return impl_->run_frame(elapsed); }
+void App::show_frame() {
+    if (impl_->sdl_window) impl_->show_last_frame();
+}
 
 void App::set_draw_callback(DrawCallback callback) {
     if (impl_->window) impl_->window->set_draw_callback(std::move(callback));

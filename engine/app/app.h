@@ -52,8 +52,11 @@ class App {
     int run();
     /// One pass of the loop without pacing, as if `elapsed` seconds of real time had passed
     /// since the last one: events, physics steps, the frame, drawing. False once the loop is
-    /// to end.
+    /// to end. The frame is shown when the next one starts drawing, or by `show_frame`.
     bool run_frame(double elapsed);
+    /// Shows the last drawn frame now if it is not shown yet (the loop does when it has time
+    /// to spare before the next frame).
+    void show_frame();
 
     /// Extra drawing after the renderer's frame, before it is shown; same as the window's.
     void set_draw_callback(DrawCallback callback);

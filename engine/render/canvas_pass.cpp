@@ -122,6 +122,17 @@ void Renderer::Impl::draw_interface(const DrawList& list, glm::ivec2 size) {
     end_canvas();
 }
 
+void Renderer::Impl::keep_screen() {
+    if (!screen_pending) return;
+    screen_pending = false;
+    GLint draw_fb = 0, read_fb = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fb);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fb);
+    copy_screen(screen_pending_size);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw_fb));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_fb));
+}
+
 // Keeps the finished screen for captures: the back buffer is gone once it is shown.
 void Renderer::Impl::copy_screen(glm::ivec2 size) {
     if (!screen_copy_fbo || screen_copy_size != size) {

@@ -219,7 +219,11 @@ void Renderer::Impl::draw(glm::ivec2 size) {
     glViewport(0, 0, size.x, size.y);
     compose_views(size);
     if (ui_list) draw_interface(*ui_list, size);
-    copy_screen(size);
+    // The copy waits for the whole frame: it is left for when the frame is shown, so the next
+    // frame's game logic runs while the rasteriser finishes this one.
+    screen_pending = true;
+    screen_pending_size = size;
+    glFlush();
     if (server.warm_up()) warm_step();
 
     // Leave the state the App's clear and other GL users expect.
@@ -264,6 +268,7 @@ Image Renderer::Impl::capture(const Viewport& viewport) {
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &old);
     Image shot;
     if (&viewport == &tree.server<RenderWorld>().main_viewport()) {
+        keep_screen();
         if (screen_drawn) shot = read_pixels(screen_copy_fbo, screen_copy_size);
     } else {
         auto it = targets.find(&viewport);
@@ -288,5 +293,6 @@ Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Renderer::~Renderer() = default;
 
 void Renderer::draw(glm::ivec2 drawable_size) { impl_->draw(drawable_size); }
+void Renderer::keep_screen() { impl_->keep_screen(); }
 
 }  // namespace engine

@@ -19,8 +19,12 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    /// Draws one frame into the default framebuffer of `drawable_size` pixels.
+    /// Draws one frame into the default framebuffer of `drawable_size` pixels. The commands
+    /// are handed to the driver; the frame is kept for captures by `keep_screen`.
     void draw(glm::ivec2 drawable_size);
+    /// Copies the frame last drawn for captures of the main viewport, once. Call it before
+    /// that frame is shown or drawn over; a capture of the main viewport calls it itself.
+    void keep_screen();
 
     /// The GL side, private to engine/render (declared in its internal/ folder).
     struct Impl;

@@ -285,6 +285,10 @@ struct Renderer::Impl final : RenderBackend {
     GLuint screen_copy_fbo = 0, screen_copy_tex = 0;
     glm::ivec2 screen_copy_size{0};
     bool screen_drawn = false;
+    // A drawn frame not yet copied, and its size.
+    bool screen_pending = false;
+    glm::ivec2 screen_pending_size{0};
+    void keep_screen();
     std::unordered_map<const Viewport*, Target> targets;
     // One sun shadow map for the split views of a frame: fitted around all their eyes, drawn
     // by the first of them and read by the others.

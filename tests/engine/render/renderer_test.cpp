@@ -1,3 +1,4 @@
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -799,6 +800,39 @@ TEST_F(RendererTest, PlainMaterialsAlikeButForColourDrawOnceEachInItsColour) {
     EXPECT_EQ(draws_and_colours("one_apart.png"), joined + 1);
     cases[1].material->double_sided = true;
     EXPECT_EQ(draws_and_colours("all_apart.png"), joined + 2);
+}
+
+// A frame is shown when the next one starts drawing; a capture in between, or after the frame
+// was shown (the back buffer is then gone), still gets the frame drawn last.
+TEST_F(RendererTest, CaptureGetsTheLastFrameShownOrNot) {
+    black_stage();
+    auto m = plain(Color(1, 0, 0));
+    m->unshaded = true;
+    auto* mi = root()->make_child<MeshInstance3D>();
+    mi->set_mesh(std::make_shared<QuadMesh>());
+    mi->set_material_override(m);
+    RenderWorld& world = tree().server<RenderWorld>();
+    auto centre = [&] {
+        Image img = server().capture(world.main_viewport());
+        return mean(img, on_screen({0, 0, 0}), 2);
+    };
+    bool look_before = true;  // every other frame is captured before it is shown too
+    for (Color c : {Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1), Color(1, 1, 0)}) {
+        m->albedo_color = c;
+        app->run_frame(1.0 / 60.0);
+        if (look_before) EXPECT_NEAR(centre().r, c.r, 0.02f) << "before it is shown";
+        look_before = !look_before;
+        app->show_frame();
+        app->show_frame();  // shown once: a second call has nothing to do
+        // A window's back buffer holds anything once shown: white here.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const Rgb shown = centre();
+        EXPECT_NEAR(shown.r, c.r, 0.02f) << "once shown";
+        EXPECT_NEAR(shown.g, c.g, 0.02f) << "once shown";
+        EXPECT_NEAR(shown.b, c.b, 0.02f) << "once shown";
+    }
 }
 
 TEST_F(RendererTest, ToneMappingFogAndAdjustmentsChangeThePicture) {
