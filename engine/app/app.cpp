@@ -207,17 +207,18 @@ struct App::Impl final : WindowBackend {
     // The frame drawn last is shown at the start of the next one's drawing (or before the loop
     // sleeps): the rasteriser fills its last passes while the next frame's game logic runs,
     // instead of the main thread waiting for them.
+    // The renderer keeps a copy of it for captures, unless a new frame is drawn over it at once.
     bool frame_unshown = false;
-    void show_last_frame() {
+    void show_last_frame(bool keep) {
         if (!frame_unshown) return;
         frame_unshown = false;
-        if (renderer) renderer->keep_screen();
+        if (renderer && keep) renderer->keep_screen();
         SDL_GL_SwapWindow(sdl_window);
     }
 
     void draw() {
-        show_last_frame();
         glm::ivec2 size = drawable_size();
+        show_last_frame(!renderer || size.x <= 0 || size.y <= 0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
         // The clear must reach the whole screen whatever state the last frame's drawing left.
@@ -290,7 +291,7 @@ struct App::Impl final : WindowBackend {
             auto now = Clock::now();
             // With time to spare the frame is shown now, not after the next frame's logic.
             if (cap > 0.0 && now < deadline) {
-                show_last_frame();
+                show_last_frame(true);
                 now = Clock::now();
             }
             if (cap <= 0.0)
@@ -316,7 +317,7 @@ bool App::headless() const { return impl_->sdl_window == nullptr; }
 int App::run() { return impl_->run(); }
 bool App::run_frame(double elapsed) { return impl_->run_frame(elapsed); }
 void App::show_frame() {
-    if (impl_->sdl_window) impl_->show_last_frame();
+    if (impl_->sdl_window) impl_->show_last_frame(true);
 }
 
 void App::set_draw_callback(DrawCallback callback) {

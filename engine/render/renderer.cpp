@@ -219,8 +219,9 @@ void Renderer::Impl::draw(glm::ivec2 size) {
     glViewport(0, 0, size.x, size.y);
     compose_views(size);
     if (ui_list) draw_interface(*ui_list, size);
-    // The copy waits for the whole frame: it is left for when the frame is shown, so the next
-    // frame's game logic runs while the rasteriser finishes this one.
+    // The copy for captures waits for the whole frame: it is left for when the frame is shown
+    // (and skipped when the next frame is drawn at once), so the next frame's game logic runs
+    // while the rasteriser finishes this one.
     screen_pending = true;
     screen_pending_size = size;
     glFlush();

@@ -23,7 +23,8 @@ class Renderer {
     /// are handed to the driver; the frame is kept for captures by `keep_screen`.
     void draw(glm::ivec2 drawable_size);
     /// Copies the frame last drawn for captures of the main viewport, once. Call it before
-    /// that frame is shown or drawn over; a capture of the main viewport calls it itself.
+    /// that frame is shown, unless the next frame is drawn right after (the copy then goes
+    /// unused); a capture of the main viewport calls it itself.
     void keep_screen();
 
     /// The GL side, private to engine/render (declared in its internal/ folder).

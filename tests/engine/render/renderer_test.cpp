@@ -802,8 +802,9 @@ TEST_F(RendererTest, PlainMaterialsAlikeButForColourDrawOnceEachInItsColour) {
     EXPECT_EQ(draws_and_colours("all_apart.png"), joined + 2);
 }
 
-// A frame is shown when the next one starts drawing; a capture in between, or after the frame
-// was shown (the back buffer is then gone), still gets the frame drawn last.
+// A frame is shown when the next one starts drawing, or earlier on demand. A capture before it
+// is shown, or after it was shown early (the back buffer is then gone), gets the frame drawn
+// last, and so does one after the next frame has drawn over a frame shown late.
 TEST_F(RendererTest, CaptureGetsTheLastFrameShownOrNot) {
     black_stage();
     auto m = plain(Color(1, 0, 0));
@@ -812,27 +813,36 @@ TEST_F(RendererTest, CaptureGetsTheLastFrameShownOrNot) {
     mi->set_mesh(std::make_shared<QuadMesh>());
     mi->set_material_override(m);
     RenderWorld& world = tree().server<RenderWorld>();
-    auto centre = [&] {
+    auto expect_centre = [&](Color c, const char* when) {
         Image img = server().capture(world.main_viewport());
-        return mean(img, on_screen({0, 0, 0}), 2);
+        const Rgb got = mean(img, on_screen({0, 0, 0}), 2);
+        EXPECT_NEAR(got.r, c.r, 0.02f) << when;
+        EXPECT_NEAR(got.g, c.g, 0.02f) << when;
+        EXPECT_NEAR(got.b, c.b, 0.02f) << when;
     };
-    bool look_before = true;  // every other frame is captured before it is shown too
-    for (Color c : {Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1), Color(1, 1, 0)}) {
-        m->albedo_color = c;
+    struct Case {
+        Color color;
+        bool look_before, show_early;
+    };
+    const Case cases[] = {{Color(1, 0, 0), true, true},
+                          {Color(0, 1, 0), false, true},
+                          {Color(0, 0, 1), true, false},
+                          {Color(1, 1, 0), false, false},
+                          {Color(0, 1, 1), false, true}};
+    for (const Case& c : cases) {
+        m->albedo_color = c.color;
         app->run_frame(1.0 / 60.0);
-        if (look_before) EXPECT_NEAR(centre().r, c.r, 0.02f) << "before it is shown";
-        look_before = !look_before;
+        if (c.look_before) expect_centre(c.color, "before it is shown");
+        if (!c.show_early) continue;
         app->show_frame();
         app->show_frame();  // shown once: a second call has nothing to do
         // A window's back buffer holds anything once shown: white here.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        const Rgb shown = centre();
-        EXPECT_NEAR(shown.r, c.r, 0.02f) << "once shown";
-        EXPECT_NEAR(shown.g, c.g, 0.02f) << "once shown";
-        EXPECT_NEAR(shown.b, c.b, 0.02f) << "once shown";
+        expect_centre(c.color, "once shown");
     }
+    expect_centre(cases[4].color, "the last frame");
 }
 
 TEST_F(RendererTest, ToneMappingFogAndAdjustmentsChangeThePicture) {
