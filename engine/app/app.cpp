@@ -206,8 +206,8 @@ struct App::Impl final : WindowBackend {
 
     // The frame drawn last is shown at the start of the next one's drawing (or before the loop
     // sleeps): the rasteriser fills its last passes while the next frame's game logic runs,
-    // instead of the main thread waiting for them.
-    // The renderer keeps a copy of it for captures, unless a new frame is drawn over it at once.
+    // instead of the main thread waiting for them. `keep`: the renderer copies it for captures
+    // first, needless when a new frame is drawn over it at once.
     bool frame_unshown = false;
     void show_last_frame(bool keep) {
         if (!frame_unshown) return;
