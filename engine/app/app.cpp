@@ -218,7 +218,8 @@ struct App::Impl final : WindowBackend {
 
     void draw() {
         glm::ivec2 size = drawable_size();
-        show_last_frame(!renderer || size.x <= 0 || size.y <= 0);
+        // A renderer draws nothing at size 0, so the frame shown stays the last for captures.
+        show_last_frame(size.x <= 0 || size.y <= 0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
         // The clear must reach the whole screen whatever state the last frame's drawing left.

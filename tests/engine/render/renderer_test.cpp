@@ -71,6 +71,13 @@ Rgb mean(const Image& img, glm::vec2 at, int half = 3) {
     return {sum.r / n, sum.g / n, sum.b / n};
 }
 
+// A colour read back as drawn, within 8-bit rounding and a little filtering.
+void expect_colour(Rgb got, Rgb want, const char* what) {
+    EXPECT_NEAR(got.r, want.r, 0.02f) << what;
+    EXPECT_NEAR(got.g, want.g, 0.02f) << what;
+    EXPECT_NEAR(got.b, want.b, 0.02f) << what;
+}
+
 // Pixels that differ by more than a little between two pictures of the same size, within a
 // rectangle around `at`.
 int changed_pixels(const Image& a, const Image& b, glm::vec2 at, int half) {
@@ -757,10 +764,7 @@ TEST_F(RendererTest, ColoursComeOutAsTheMaterialsSay) {
     Image img = frame();
     keep(img, "colours.png");
     for (const Case& c : cases) {
-        Rgb got = mean(img, on_screen(c.at), 2);
-        EXPECT_NEAR(got.r, c.want.r, 0.02f) << c.name;
-        EXPECT_NEAR(got.g, c.want.g, 0.02f) << c.name;
-        EXPECT_NEAR(got.b, c.want.b, 0.02f) << c.name;
+        expect_colour(mean(img, on_screen(c.at), 2), c.want, c.name);
     }
 }
 
@@ -788,10 +792,7 @@ TEST_F(RendererTest, PlainMaterialsAlikeButForColourDrawOnceEachInItsColour) {
         Image img = frame();
         keep(img, name);
         for (const Case& c : cases) {
-            Rgb got = mean(img, on_screen(c.at), 2);
-            EXPECT_NEAR(got.r, c.want.r, 0.02f) << name;
-            EXPECT_NEAR(got.g, c.want.g, 0.02f) << name;
-            EXPECT_NEAR(got.b, c.want.b, 0.02f) << name;
+            expect_colour(mean(img, on_screen(c.at), 2), c.want, name);
         }
         return server().draw_calls();
     };
@@ -815,10 +816,7 @@ TEST_F(RendererTest, CaptureGetsTheLastFrameShownOrNot) {
     RenderWorld& world = tree().server<RenderWorld>();
     auto expect_centre = [&](Color c, const char* when) {
         Image img = server().capture(world.main_viewport());
-        const Rgb got = mean(img, on_screen({0, 0, 0}), 2);
-        EXPECT_NEAR(got.r, c.r, 0.02f) << when;
-        EXPECT_NEAR(got.g, c.g, 0.02f) << when;
-        EXPECT_NEAR(got.b, c.b, 0.02f) << when;
+        expect_colour(mean(img, on_screen({0, 0, 0}), 2), {c.r, c.g, c.b}, when);
     };
     struct Case {
         Color color;
